@@ -1,0 +1,4 @@
+// Taking the configuration of another LORD game that runs the module.
+#pragma once
+
+void CopyConfiguration();

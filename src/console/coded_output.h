@@ -1,0 +1,19 @@
+// The writers through which every text reaches the screen. A backtick and a code letter set the
+// text colour for what follows; WriteCodedAt also knows tilde background codes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+// One space in the current colours, then a line end.
+void WriteBlankLine();
+// The text at the cursor with its colour codes applied; no line end.
+void WriteCoded(Text255 text);
+void WriteCodedLn(Text255 text);
+// Mode 0 knows backtick codes only, any other mode tilde codes too, mode 1 alone gives the caret
+// the value 0. Column 0 starts at the cursor; the line is ended only when column and row are 0.
+// Starts in light grey on black and stops once the cursor reaches column 80.
+void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, Text255 text);
+// "**" in red, then light grey.
+void WriteAlertStars();

@@ -1,0 +1,10 @@
+// Cursor shapes, the pause prompt and the yes/no key.
+#pragma once
+
+void HideCursor();
+void ShowCursor();   // underline
+void BlockCursor();  // overwrite mode of the field editor
+// Shows "<PAUSE>" at the cursor, waits for one key and blanks the prompt again.
+void PausePrompt();
+// Waits for Y, N or Enter (either case); true only for Y.
+bool ReadYesNo();

@@ -1,0 +1,15 @@
+// Small functions on texts: numbers, fitting to a width, colour codes, upper case.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+Text255 NumberText(std::int32_t n);
+// Exactly width characters: the text cut or filled on the right.
+Text255 FitText(Text255 text, std::uint8_t width, char fill);
+Text255 StripCodes(Text255 text);
+Text255 UpperCaseOf(Text255 text);
+void UpCaseInPlace(Text255& text);
+// The number the text begins with, or 0.
+std::int32_t LeadingNumber(Text255 text);

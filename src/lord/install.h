@@ -1,0 +1,6 @@
+// Installing the module into LORD, with the announcement in LORD's daily news.
+#pragma once
+
+void InstallIgm();
+void CreateLogNowFile();
+void AnnounceInstall();

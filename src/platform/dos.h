@@ -1,0 +1,186 @@
+// DOS files and directories on the host: DOS names ("C:\DOORS\LORD\3RDPARTY.DAT", "\LORD",
+// "MIREFEN.CFG") mapped to host paths through the drive map, with DOS error numbers.
+//
+// Every operation that can fail returns a DOS error number (kOk when it worked); the caller
+// decides whether a failure ends the program (see run_error.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::dos {
+
+// DOS error numbers.
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;  // also a name longer than 79 characters
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;  // a directory, a read-only file or folder, no permission
+inline constexpr int kReadPastEnd = 100;
+inline constexpr int kDiskWriteError = 101;
+
+// The longest full name DOS accepts.
+inline constexpr std::size_t kMaxNameLength = 79;
+
+// ---- Drives and the current directory ----
+
+struct DriveMapping {
+  char letter;            // 'A' to 'Z'
+  std::string host_root;  // an absolute host directory, without a trailing "/" (except "/")
+};
+
+// Parses a drive map such as "C=/srv/bbs;D=/mnt/games". On a malformed map, or one that names
+// a directory that does not exist, returns a message for the person running the program.
+std::optional<std::string> ParseDriveMap(std::string_view spec, std::vector<DriveMapping>& out);
+void SetDriveMap(std::vector<DriveMapping> drives);
+const std::vector<DriveMapping>& DriveMap();
+
+// The current directory, as a host directory that lies on a mapped drive. Returns a message
+// when it does not lie on one.
+std::optional<std::string> SetCurrentHostDirectory(std::string host_directory);
+char CurrentDrive();                 // 'C'
+std::string CurrentDosDirectory();   // "C:\DOORS\MIRE" (the root is "C:\")
+
+// The host path of a DOS name. Each component is looked up without regard to letter case (an
+// exact match wins, then the first in sorted order). For a name that does not exist, the last
+// component is spelled in upper case. Fails with kPathNotFound for a name over 79 characters,
+// an unknown drive or a missing directory on the way.
+struct HostPath {
+  int error = kOk;
+  std::string path;
+};
+HostPath ToHostPath(std::string_view dos_name);
+
+// The DOS form, in upper case, of an absolute host path that lies on a mapped drive.
+std::optional<std::string> ToDosPath(std::string_view host_path);
+
+// ---- Files ----
+
+// True when the name is a regular file that can be opened for reading.
+bool CanOpenForReading(std::string_view dos_name);
+// Erases a file. A directory or a read-only file gives kAccessDenied.
+int Erase(std::string_view dos_name);
+// Renames a file; an existing file of the new name is replaced in one step.
+int Rename(std::string_view from, std::string_view to);
+// Creates an empty file that must not exist yet (in any spelling). Gives kAccessDenied when it
+// exists already, as DOS does for a create that cannot be made.
+int CreateExclusive(std::string_view dos_name, std::string* host_path = nullptr);
+
+// Called at every open for reading, writing or appending (not for presence tests), with the DOS
+// name and the host path; tests use it to look at lock files while a file is open.
+using OpenObserver = std::function<void(std::string_view dos_name, const std::string& host_path)>;
+void SetOpenObserver(OpenObserver observer);
+
+// A text file read line by line: a line ends at CR (an LF right after it goes with it) or at a
+// lone LF; byte 26 ends the file; every line read after the end is empty.
+class TextReader {
+ public:
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+
+  int Open(std::string_view dos_name);
+  // True at the end of the file or at a byte 26.
+  bool AtEnd();
+  // The next line, cut to max_length characters; the rest of the line is skipped.
+  std::string ReadLine(std::size_t max_length = 255);
+  // The next line whole, however long.
+  std::string ReadWholeLine();
+  int Close();
+  // The error of the last read, kOk when all reads worked.
+  int error() const { return error_; }
+
+ private:
+  int Peek();
+  std::FILE* file_ = nullptr;
+  int error_ = kOk;
+};
+
+// A text file written anew or appended to; lines end with CR LF.
+class TextWriter {
+ public:
+  TextWriter() = default;
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter();
+
+  // Creates the file, or empties one that exists.
+  int Create(std::string_view dos_name);
+  // Opens for appending: first cuts the file at the first byte 26 among its last 128 bytes, and
+  // adds CR LF when the last line has no line end, so new lines start on a line of their own.
+  int Append(std::string_view dos_name);
+  int Write(std::string_view text);
+  int WriteLine(std::string_view text);
+  // Flushes, puts the data on disk and closes.
+  int Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  int error_ = kOk;
+};
+
+// A file of fixed-size records, read in order.
+class RecordReader {
+ public:
+  RecordReader() = default;
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+  ~RecordReader();
+
+  int Open(std::string_view dos_name, std::size_t record_size);
+  // True when the read position is at or beyond the file's size.
+  bool AtEnd();
+  // Reads the next record into record (record_size bytes); a short piece gives kReadPastEnd.
+  int Read(std::span<std::uint8_t> record);
+  int Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::size_t record_size_ = 0;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
+};
+
+// ---- The program's own path, PATH, search and path names ----
+
+// The program's own full path in DOS form (upper case), as it was started.
+std::string OwnFullPath();
+void SetOwnFullPath(std::string dos_path);
+// Finds the host path a program was started by: argv[0] made absolute against the current
+// directory, or looked up along the host PATH as a shell does. Symbolic links are kept.
+std::optional<std::string> HostPathOfProgram(const char* argv0);
+
+// The environment variable PATH as DOS sees it: the host entries that lie on a mapped drive, in
+// DOS form, joined by ";". Empty when PATH is not set.
+std::string DosPathVariable();
+
+// The DOS file search: the name alone first (the current directory), then each ";"-separated
+// entry of the list (an empty entry is the root of the current drive). A directory never
+// matches. Returns the match as it was spelled, or "" when nothing matched.
+std::string FileSearch(std::string_view name, std::string_view directory_list);
+
+// Expands a name to a full DOS path: drive put in front, the current directory inserted for a
+// relative name, letters in upper case, "." and ".." resolved.
+std::string FullPath(std::string_view name);
+
+// Splits a path into directory (up to and including the last backslash or colon), name and
+// extension (from the last dot of the rest, the dot included).
+struct PathParts {
+  std::string directory;
+  std::string name;
+  std::string extension;
+};
+PathParts SplitPath(std::string_view path);
+
+// Sets the drive map, current directory and own path back to their start values (tests).
+void ResetForTests();
+
+}  // namespace platform::dos

@@ -1,0 +1,43 @@
+// The seam between the screen model and what shows it and feeds it keys: a terminal, standard
+// input and output (batch), or a test script.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace platform {
+
+// A key as the PC keyboard gives it: a character, or 0 and a scan code for an extended key.
+struct KeyPress {
+  std::uint8_t ascii = 0;
+  std::uint8_t scan = 0;
+};
+
+// Why the program waits: for a key, for the first key of a line, or for a further key of a line.
+enum class WaitKind { kKey, kLine, kLineContinued };
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Blocks until the next key. A front end whose input has ended for good ends the program
+  // itself (batch: exit status 255) and never returns.
+  virtual KeyPress NextKey(const Screen& screen, WaitKind why) = 0;
+  // Waits the given number of milliseconds (a test front end only advances its clock).
+  virtual void Delay(const Screen& screen, std::uint32_t milliseconds) = 0;
+  // Timer ticks since local midnight, 18.2065 a second, 0x1800B0 in a day.
+  virtual std::uint32_t TicksSinceMidnight() = 0;
+  virtual void Bell() {}
+  // A message for the person running the program beside the screen (standard error).
+  virtual void ReportError(std::string_view message) = 0;
+  // Shows the last screen and ends the program with the exit status.
+  [[noreturn]] virtual void Finish(const Screen& screen, int exit_status) = 0;
+};
+
+// The front end in use; set once at start (tests set their own).
+FrontEnd& CurrentFrontEnd();
+void SetFrontEnd(FrontEnd* front_end);
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/held_locks.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Fixed slots, so that a signal handler can walk them without touching the heap.
+struct Slot {
+  volatile std::sig_atomic_t used = 0;
+  char path[4096] = {};
+};
+std::array<Slot, 32> slots;
+
+}  // namespace
+
+void NoteLockTaken(std::string_view host_path) {
+  if (host_path.size() >= sizeof(Slot::path)) return;
+  for (Slot& slot : slots) {
+    if (slot.used) continue;
+    std::memcpy(slot.path, host_path.data(), host_path.size());
+    slot.path[host_path.size()] = '\0';
+    slot.used = 1;
+    return;
+  }
+}
+
+void NoteLockReleased(std::string_view host_path) {
+  for (Slot& slot : slots) {
+    if (slot.used && host_path == slot.path) slot.used = 0;
+  }
+}
+
+void RemoveHeldLocks() {
+  for (Slot& slot : slots) {
+    if (!slot.used) continue;
+    unlink(slot.path);
+    slot.used = 0;
+  }
+}
+
+void ForgetHeldLocks() {
+  for (Slot& slot : slots) slot.used = 0;
+}
+
+}  // namespace platform

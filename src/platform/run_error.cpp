@@ -1,0 +1,29 @@
+#include "platform/run_error.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/front_end.h"
+
+namespace platform {
+
+void RunError(int error, std::string_view place) {
+  std::string report = "Runtime error " + std::to_string(error) + " at ";
+  report.append(place);
+  report.push_back('.');
+  if (console::CursorColumn() != 1) console::EndLine();
+  console::WriteText(report);
+  console::EndLine();
+  CurrentFrontEnd().ReportError(report);
+  console::EndProgram(error);
+}
+
+void CheckIo(int error, std::string_view routine, std::string_view dos_name) {
+  if (error == 0) return;
+  std::string place(routine);
+  place.push_back(' ');
+  place.append(dos_name);
+  RunError(error, place);
+}
+
+}  // namespace platform

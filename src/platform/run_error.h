@@ -1,0 +1,17 @@
+// The run-time error report: a failing file operation that the program does not test itself
+// ends it with "Runtime error N at PLACE." and exit status N.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Shows the report on the screen and standard error and ends the program with status `error`.
+// Lock files are left where they are, to be broken later as stale.
+[[noreturn]] void RunError(int error, std::string_view place);
+
+// Ends the program with the report when `error` is not 0. The place names the routine and the
+// DOS file, as "ROUTINE FILE".
+void CheckIo(int error, std::string_view routine, std::string_view dos_name);
+
+}  // namespace platform

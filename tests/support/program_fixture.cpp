@@ -1,0 +1,28 @@
+#include "support/program_fixture.h"
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/front_end.h"
+#include "platform/held_locks.h"
+#include "shell/program_state.h"
+
+namespace testing_support {
+
+ProgramTest::ProgramTest() {
+  platform::console::Reset();
+  platform::ForgetHeldLocks();
+  platform::SetFrontEnd(&front_end);
+  ResetProgramState();
+}
+
+ProgramTest::~ProgramTest() {
+  platform::dos::SetOpenObserver(nullptr);
+  platform::SetFrontEnd(nullptr);
+}
+
+std::optional<int> ProgramTest::Run(const std::function<void()>& fn, std::string_view keys) {
+  front_end.Type(keys);
+  return RunUntilEnd(fn);
+}
+
+}  // namespace testing_support

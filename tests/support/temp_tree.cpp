@@ -1,0 +1,74 @@
+#include "support/temp_tree.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+TempTree::TempTree() {
+  std::string pattern = (fs::temp_directory_path() / "mirecfg-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  platform::dos::ResetForTests();
+  platform::dos::SetDriveMap({{'C', root_}});
+  ChangeDir("");
+}
+
+TempTree::~TempTree() {
+  std::error_code ignored;
+  // Read-only folders made by a test must not stop the clean-up.
+  for (auto it = fs::recursive_directory_iterator(root_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root_, ignored);
+}
+
+std::string TempTree::Host(std::string_view relative) const {
+  if (relative.empty()) return root_;
+  return root_ + "/" + std::string(relative);
+}
+
+void TempTree::MakeDir(std::string_view relative) const { fs::create_directories(Host(relative)); }
+
+void TempTree::WriteFile(std::string_view relative, std::string_view bytes) const {
+  fs::path path = Host(relative);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempTree::ReadFile(std::string_view relative) const {
+  std::ifstream in(Host(relative), std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+bool TempTree::Exists(std::string_view relative) const { return fs::exists(Host(relative)); }
+
+void TempTree::ChangeDir(std::string_view relative) const {
+  std::string dir = Host(relative);
+  if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed: " + dir);
+  platform::dos::SetCurrentHostDirectory(dir);
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out.append(line);
+    out.append("\r\n");
+  }
+  return out;
+}
+
+}  // namespace testing_support

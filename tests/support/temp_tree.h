@@ -1,0 +1,37 @@
+// A fresh temporary directory tree for one test, with drive C: mapped onto it and the current
+// directory at its root.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  // The host path of the tree's root, drive C:\.
+  const std::string& root() const { return root_; }
+  // The host path of a path relative to the root ("DOORS/LORD/3RDPARTY.DAT").
+  std::string Host(std::string_view relative) const;
+
+  void MakeDir(std::string_view relative) const;
+  // Writes the bytes exactly, making the directories on the way.
+  void WriteFile(std::string_view relative, std::string_view bytes) const;
+  std::string ReadFile(std::string_view relative) const;
+  bool Exists(std::string_view relative) const;
+  // Makes the host's and the program's current directory this one.
+  void ChangeDir(std::string_view relative) const;
+
+ private:
+  std::string root_;
+};
+
+// Every line joined with CR LF, each line ended: Lines({"a", "b"}) is "a\r\nb\r\n".
+std::string Lines(std::initializer_list<std::string_view> lines);
+
+}  // namespace testing_support
