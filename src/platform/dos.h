@@ -23,6 +23,7 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;  // also a name longer than 79 characters
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;  // a directory, a read-only file or folder, no permission
+inline constexpr int kFileExists = 80;  // an exclusive create found the file there
 inline constexpr int kReadPastEnd = 100;
 inline constexpr int kDiskWriteError = 101;
 
@@ -69,8 +70,8 @@ bool CanOpenForReading(std::string_view dos_name);
 int Erase(std::string_view dos_name);
 // Renames a file; an existing file of the new name is replaced in one step.
 int Rename(std::string_view from, std::string_view to);
-// Creates an empty file that must not exist yet (in any spelling). Gives kAccessDenied when it
-// exists already, as DOS does for a create that cannot be made.
+// Creates an empty file that must not exist yet (in any spelling of its name), in one step.
+// Gives kFileExists when it is there already.
 int CreateExclusive(std::string_view dos_name, std::string* host_path = nullptr);
 
 // Called at every open for reading, writing or appending (not for presence tests), with the DOS

@@ -1,0 +1,4 @@
+// Not built yet.
+#include "config/copy_config.h"
+
+void CopyConfiguration() {}

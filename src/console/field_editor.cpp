@@ -1,0 +1,4 @@
+// Not built yet.
+#include "console/field_editor.h"
+
+void EditField(std::uint8_t, Text255&) {}

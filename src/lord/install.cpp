@@ -1,0 +1,6 @@
+// Not built yet.
+#include "lord/install.h"
+
+void InstallIgm() {}
+void CreateLogNowFile() {}
+void AnnounceInstall() {}

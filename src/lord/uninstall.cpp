@@ -1,0 +1,5 @@
+// Not built yet.
+#include "lord/uninstall.h"
+
+void UninstallIgm() {}
+void RemoveOutFiles() {}

@@ -1,0 +1,34 @@
+// Running the built program as a user does, in batch mode: keys on standard input, the printed
+// screens on standard output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct BatchResult {
+  int status = -1;                   // exit status, or 128 + signal number
+  std::string output;                // standard output, whole
+  std::string errors;                // standard error
+  std::vector<std::string> screens;  // output split at the form-feed lines, each screen's lines
+                                     // joined with "\n" (the form feed line dropped)
+};
+
+struct BatchRun {
+  std::string program;                    // host path the program is started by
+  std::string working_directory;          // host directory to start in
+  std::string drives;                     // MIRECFG_DRIVES, e.g. "C=/tmp/tree"
+  std::string keys;                       // bytes for standard input
+  std::vector<std::string> extra_env;     // further "NAME=value" entries
+  int timeout_seconds = 120;
+};
+
+BatchResult RunBatch(const BatchRun& run);
+
+// The host path of the built program.
+std::string BuiltProgram();
+// Makes a sample tree at dir with the sample-tree maker; `options` are its options.
+void MakeSampleTree(const std::string& dir, const std::vector<std::string>& options = {});
+
+}  // namespace testing_support
