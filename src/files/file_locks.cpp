@@ -1,0 +1,95 @@
+#include "files/file_locks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/held_locks.h"
+#include "platform/run_error.h"
+
+namespace dos = platform::dos;
+
+namespace {
+
+// Timer ticks in a day: the counter starts again from 0 at midnight.
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+// A lock older than this, counted from the start of our wait, is taken as abandoned.
+constexpr std::uint32_t kLockTimeoutTicks = 55;
+// The pause between two tests of a lock that is held.
+constexpr std::uint32_t kRetryMs = 5;
+
+// Ticks from start to now, a pass through midnight counted as the few ticks it really is.
+std::uint32_t TicksBetween(std::uint32_t start, std::uint32_t now) {
+  if (now >= start) return now - start;
+  return now + (kTicksPerDay - std::min(start, kTicksPerDay));
+}
+
+// A name whose lock would be the file itself (it ends in X or x, or is cut to the same 79
+// characters) is not guarded, so the lock routines never create over or delete the guarded file.
+bool IsGuardable(const Text255& name) {
+  if (name.empty() || name.size() > dos::kMaxNameLength) return false;
+  return name.back() != 'X' && name.back() != 'x';
+}
+
+}  // namespace
+
+bool FileExists(Text255 name) {
+  if (name.empty()) return false;
+  return dos::CanOpenForReading(name.view());
+}
+
+void DeleteIfExists(Text255 name) {
+  if (!FileExists(name)) return;
+  int error = dos::Erase(name.view());
+  // Another process may have removed the file between the test and the erase: it is gone as wanted.
+  if (error == dos::kFileNotFound) return;
+  platform::CheckIo(error, "DeleteIfExists", name.view());
+}
+
+Text255 LockName(Text255 name) {
+  if (!name.empty()) name.Set(name.size() - 1, 'X');
+  return name;
+}
+
+void LockFile(Text255 name) {
+  if (!IsGuardable(name)) return;
+  const Text255 lock = LockName(name);
+  const std::uint32_t start = platform::console::TicksSinceMidnight();
+  bool unreadable_after_timeout = false;
+  for (;;) {
+    std::string host_path;
+    int error = dos::CreateExclusive(lock.view(), &host_path);
+    if (error == dos::kOk) {
+      platform::NoteLockTaken(host_path);
+      return;
+    }
+    if (error != dos::kFileExists) platform::CheckIo(error, "LockFile", lock.view());
+    if (TicksBetween(start, platform::console::TicksSinceMidnight()) < kLockTimeoutTicks) {
+      platform::console::Wait(kRetryMs);
+      continue;
+    }
+    // Timed out: break the abandoned lock and try again at once.
+    if (FileExists(lock)) {
+      DeleteIfExists(lock);
+      unreadable_after_timeout = false;
+    } else if (unreadable_after_timeout) {
+      // A lock that is there but cannot be opened (a folder, a file closed to us) cannot be
+      // broken; waiting would never end.
+      platform::CheckIo(dos::kAccessDenied, "LockFile", lock.view());
+    } else {
+      // It may just have been removed by its owner: one more try before giving up.
+      unreadable_after_timeout = true;
+    }
+  }
+}
+
+void UnlockFile(Text255 name) {
+  if (!IsGuardable(name)) return;
+  const Text255 lock = LockName(name);
+  dos::HostPath host = dos::ToHostPath(lock.view());
+  // Forgotten before the erase, so that a stop from outside never removes a lock of someone else.
+  if (host.error == dos::kOk) platform::NoteLockReleased(host.path);
+  DeleteIfExists(lock);
+}
