@@ -1,6 +1,185 @@
-// Not built yet.
 #include "lord/install.h"
 
-void InstallIgm() {}
-void CreateLogNowFile() {}
-void AnnounceInstall() {}
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "config/igm_config.h"
+#include "console/coded_output.h"
+#include "console/keys.h"
+#include "files/file_locks.h"
+#include "lord/add_on_list.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "shell/program_state.h"
+
+namespace console = platform::console;
+namespace dos = platform::dos;
+
+namespace {
+
+// The heading of a new news file.
+constexpr std::string_view kLogNowHeading[] = {
+    "`2  The Daily Happenings....",
+    "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
+};
+
+// The news item that tells LORD's players the module has arrived.
+constexpr std::string_view kAnnouncement[] = {
+    "  `%A suspicious person was seen walking through town today! Rumor ",
+    "  `%has it that he is a member of the `2McCour clan, `%an infamous ",
+    "  `%gang of thieves.  Legend dictates their hideout is located ",
+    "  `%somewhere in the Forest outside of Town.  Be careful.  He may ",
+    "  `%be `#Mirefen!",
+    "`.                                `2-`0=`2-`0=`2-`0=`2-",
+};
+
+// Y or N; Enter counts as Y, every other key is ignored.
+char ReadAnnounceAnswer() {
+  for (;;) {
+    std::uint8_t key = console::ReadKey();
+    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+    if (key == 'Y' || key == 13) return 'Y';
+    if (key == 'N') return 'N';
+  }
+}
+
+// Appends the module's two entry lines to the list under its lock.
+void AppendEntry(std::string_view name_line) {
+  LockFile(ThirdPartyFile);
+  dos::TextWriter list;
+  platform::CheckIo(list.Append(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
+  platform::CheckIo(list.WriteLine(IgmPath + "MIREFEN *"), "InstallIgm", ThirdPartyFile);
+  platform::CheckIo(list.WriteLine(name_line), "InstallIgm", ThirdPartyFile);
+  platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
+  UnlockFile(ThirdPartyFile);
+}
+
+}  // namespace
+
+void InstallIgm() {
+  ShowCursor();
+  console::ClearScreen();
+  IsInstalled = 0;
+
+  if (!IsConfigured) {
+    WriteCodedLn("  `%Must configure `!Mirefen `%IGM before Installing!");
+    WriteBlankLine();
+    PausePrompt();
+    return;
+  }
+
+  ThirdPartyFile = LordPath + "3RDPARTY.DAT";
+  if (!FileExists(ThirdPartyFile)) {
+    WriteCodedLn("`#" + ThirdPartyFile + " `%could not be found, Please check path!");
+    WriteBlankLine();
+    CreateThirdPartyFile();
+    PausePrompt();
+  }
+
+  if (FindIgmEntry()) {
+    WriteBlankLine();
+    WriteCodedLn("  `$WAIT A SECOND!");
+    WriteBlankLine();
+    WriteCodedLn("  `%The `!Mirefen `%IGM appears to be Installed already!");
+    WriteBlankLine();
+    IsInstalled = 1;
+    PausePrompt();
+    return;
+  }
+
+  WriteBlankLine();
+  WriteCodedLn("  `!Ready to write the `%M.R.F.N. `!entry in 3rdparty.dat file.");
+  WriteCoded("  `!Do you want version number data added to the entry? `0[`!y`#/`!N`0] ");
+  Text255 name_line;
+  if (ReadYesNo()) {
+    WriteCodedLn("`%Yes");
+    name_line = "`#Mirefen`0" + VersionText;
+  } else {
+    WriteCodedLn("`%No");
+    name_line = "`#Mirefen";
+  }
+
+  AppendEntry(name_line);
+
+  WriteBlankLine();
+  WriteCodedLn("  `0The following data was written to the `%3rdparty.dat `0file: ");
+  WriteBlankLine();
+  WriteCodedLn("    `%" + IgmPath + "MIREFEN *");
+  WriteCodedLn("    `%" + name_line);
+
+  console::SetTextColour(15);
+  WriteBlankLine();
+  WriteCodedLn("  `!Mirefen`0" + VersionText + " `%IGM is now Installed!");
+  WriteBlankLine();
+
+  WriteCodedLn("  `%May I announce that `!Mirefen `%is here ");
+  WriteCodedLn("  in your `@LORD `%game's `$Daily Happenings `%log?");
+  WriteBlankLine();
+  WriteCodedAt(0, 0, 1, "  `%Choice [`$Y`#/`%n`%] `#: `%");
+
+  if (ReadAnnounceAnswer() == 'Y') {
+    WriteCodedLn("`$Yes");
+    console::Wait(2000);
+    LogNowFile = LordPath + LogNowName;
+    if (!FileExists(LogNowFile)) {
+      WriteBlankLine();
+      WriteCodedLn("  `@ERROR:  `!Could not find your `%LOGNOW.TXT `@LORD `!News file.");
+      WriteBlankLine();
+      CreateLogNowFile();
+      PausePrompt();
+    }
+    AnnounceInstall();
+  } else {
+    WriteCodedLn("`$No");
+    console::Wait(2000);
+  }
+
+  WriteBlankLine();
+  PausePrompt();
+}
+
+void CreateLogNowFile() {
+  WriteCodedLn("    `0Creating new `$LOGNOW.dat `0file `%...");
+  LogNowFile = LordPath + "LOGNOW.TXT";
+  WriteCodedLn("      `!File Used:  `$" + LogNowFile);
+  LockFile(LogNowFile);
+  dos::TextWriter news;
+  platform::CheckIo(news.Create(LogNowFile), "CreateLogNowFile", LogNowFile);
+  for (std::string_view line : kLogNowHeading)
+    platform::CheckIo(news.WriteLine(line), "CreateLogNowFile", LogNowFile);
+  platform::CheckIo(news.Close(), "CreateLogNowFile", LogNowFile);
+  UnlockFile(LogNowFile);
+  WriteBlankLine();
+  WriteCodedLn("      `%Finished creation of new `$lognow.txt `@LORD `%News file.");
+  WriteCodedLn("    `0======================================================== ");
+}
+
+void AnnounceInstall() {
+  LogNowFile = LordPath + LogNowName;
+  LockFile(LogNowFile);
+  dos::TextWriter news;
+  // The one open whose failure is reported here instead of ending the program.
+  bool written = news.Append(LogNowFile) == dos::kOk;
+  if (!written) {
+    UnlockFile(LogNowFile);
+    WriteBlankLine();
+    WriteCodedLn("  `#ERROR: `%Appending to file `!" + LogNowFile);
+  } else {
+    for (std::string_view line : kAnnouncement)
+      platform::CheckIo(news.WriteLine(line), "AnnounceInstall", LogNowFile);
+    platform::CheckIo(news.Close(), "AnnounceInstall", LogNowFile);
+    UnlockFile(LogNowFile);
+  }
+
+  WriteBlankLine();
+  WriteCodedLn("  `0The `!Mirefen `0IGM has been installed. ");
+  WriteBlankLine();
+  if (written) {
+    WriteCodedLn("  `0  IGM installation notice was written to your `$LOGNOW.TXT `0file. ");
+    WriteBlankLine();
+  }
+  WriteCodedLn("  `!  Data file used:  `$" + LogNowFile);
+  WriteBlankLine();
+}

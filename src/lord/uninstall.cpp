@@ -1,5 +1,175 @@
-// Not built yet.
 #include "lord/uninstall.h"
 
-void UninstallIgm() {}
-void RemoveOutFiles() {}
+#include <string>
+#include <string_view>
+
+#include "config/igm_config.h"
+#include "console/coded_output.h"
+#include "console/keys.h"
+#include "console/text_utils.h"
+#include "files/file_locks.h"
+#include "lord/add_on_list.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "shell/program_state.h"
+
+namespace console = platform::console;
+namespace dos = platform::dos;
+
+namespace {
+
+// A line written as it stands, in the current text colour, without colour codes.
+void WritePlainLine(std::string_view text) {
+  console::WriteText(text);
+  console::EndLine();
+}
+
+// Copies the list into the work file without the module's entries, then puts the copy in the
+// list's place in one rename, so that the list is never missing. Lines pair up exactly as
+// FindIgmEntry pairs them: lines outside the pairs (comments, empty lines) are copied as they
+// stand, also between the two lines of a dropped entry; lines are copied whole, however long.
+void RewriteList() {
+  const Text255 work_file = LordPath + "MIREFEN.DEL";
+
+  LockFile(ThirdPartyFile);
+  dos::TextReader list;
+  platform::CheckIo(list.Open(ThirdPartyFile), "UninstallIgm", ThirdPartyFile);
+  LockFile(work_file);
+  dos::TextWriter work;
+  platform::CheckIo(work.Create(work_file), "UninstallIgm", work_file);
+
+  bool expect_program_line = true;
+  bool dropping_entry = false;
+  while (!list.AtEnd()) {
+    std::string line = list.ReadWholeLine();
+    platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
+    bool keep = true;
+    if (IsEntryLine(line)) {
+      if (expect_program_line) {
+        dropping_entry = IsIgmProgramLine(line);
+        keep = !dropping_entry;
+      } else {
+        keep = !dropping_entry;
+        dropping_entry = false;
+      }
+      expect_program_line = !expect_program_line;
+    }
+    if (keep) platform::CheckIo(work.WriteLine(line), "UninstallIgm", work_file);
+  }
+
+  platform::CheckIo(list.Close(), "UninstallIgm", ThirdPartyFile);
+  platform::CheckIo(work.Close(), "UninstallIgm", work_file);
+  platform::CheckIo(dos::Rename(work_file, ThirdPartyFile), "UninstallIgm", work_file);
+  UnlockFile(ThirdPartyFile);
+  UnlockFile(work_file);
+}
+
+}  // namespace
+
+void UninstallIgm() {
+  console::ClearScreen();
+
+  if (!IsConfigured) {
+    WriteCodedLn("`%  Must configure `#Mirefen `%IGM before Un-Installing!");
+    WriteBlankLine();
+    PausePrompt();
+    return;
+  }
+
+  ThirdPartyFile = LordPath + "3RDPARTY.DAT";
+  if (!FileExists(ThirdPartyFile)) {
+    WritePlainLine(ThirdPartyFile + " could not be found in");
+    WritePlainLine("  your LORD directory. ");
+    WriteBlankLine();
+    CreateThirdPartyFile();
+    PausePrompt();
+  }
+
+  if (!FindIgmEntry()) {
+    console::SetTextColour(15);
+    WriteBlankLine();
+    WritePlainLine("  Mirefen IGM is not Installed!");
+    WriteBlankLine();
+    WritePlainLine("  NOTE: If you have more than one installation directory for the ");
+    WritePlainLine("  IGM, you will have to run Un-Install from EACH directory.  IGM ");
+    WritePlainLine("  Setup is only checking the CURRENT directory for the IGM files.");
+    WriteBlankLine();
+    PausePrompt();
+    IsInstalled = 0;
+    return;
+  }
+
+  RewriteList();
+
+  console::SetTextColour(15);
+  WriteBlankLine();
+  RemoveOutFiles();
+
+  if (FileExists(IgmPath + "Mirefen.dat")) {
+    WriteCodedLn("  `0Detected `!Mirefen.dat. `0File is no longer in use.");
+    WriteCodedLn("  `0  Deleting `6" + IgmPath + "Mirefen.dat `0file now.");
+    WriteBlankLine();
+    const Text255 data_file = IgmPath + "MIREFEN.DAT";
+    LockFile(data_file);
+    platform::CheckIo(dos::Erase(data_file), "UninstallIgm", data_file);
+    UnlockFile(data_file);
+    WriteCodedLn("    `0File deletion of `!Mirefen.dat `0is completed.");
+    WriteBlankLine();
+  }
+
+  WriteCodedLn("  `!Mirefen `%IGM has been un-Installed!");
+  WriteBlankLine();
+  WriteCodedLn("  `!To finish uninstall process, please delete the following files:");
+  WriteBlankLine();
+  WriteCodedLn("  `$MireTime.dat, MirePlay.dat, MireTalk.txt, `!and `$MF-Usage.txt");
+  WriteBlankLine();
+  WriteCodedLn("  `!Any other IGM data/program files can also be deleted now.");
+  WriteBlankLine();
+
+  IsInstalled = 0;
+  PausePrompt();
+}
+
+void RemoveOutFiles() {
+  WriteCodedLn("`0  Searching for any `!OUT.? `0files needing to be removed `%...");
+  WriteCodedLn("    `%Please be patient while search is being done!");
+  WriteBlankLine();
+  WriteCodedLn("    `0Scanning `@LORD `0Directory:  `$" + LordPath);
+  WriteCodedLn("    `0Searching for `%OUT `0files created by `!" + IgmTitle);
+  WriteBlankLine();
+
+  QuotedTitle = UpperCaseOf(QuotedTitle).view();
+
+  for (int n = 0; n <= 150; ++n) {
+    const Text255 name = LordPath + "OUT." + NumberText(n);
+    if (!FileExists(name)) continue;
+    WriteBlankLine();
+    WriteCodedLn("    `#Located OUT file:  `$" + name);
+
+    LockFile(name);
+    dos::TextReader out;
+    platform::CheckIo(out.Open(name), "RemoveOutFiles", name);
+    const Text255 first_line = out.ReadLine(255);
+    platform::CheckIo(out.error(), "RemoveOutFiles", name);
+    platform::CheckIo(out.Close(), "RemoveOutFiles", name);
+    UnlockFile(name);
+
+    WriteBlankLine();
+    WriteCodedLn("    `0Checking string data:  `%" + first_line);
+    const Text255 text = UpperCaseOf(StripCodes(first_line));
+    if (text.view().find(QuotedTitle.view()) != std::string_view::npos ||
+        text.view().find(UpperTitle.view()) != std::string_view::npos) {
+      WriteCodedLn("    `0Data string located in `%" + name + " `0file. ");
+      platform::CheckIo(dos::Erase(name), "RemoveOutFiles", name);
+      WriteBlankLine();
+      WriteCodedLn("      `@Search result:  `0Deleted `%OUT." + NumberText(n) +
+                   " `0IGM data file. `%");
+      WriteBlankLine();
+    }
+    console::Wait(1500);
+  }
+
+  WriteCodedLn("    `%Completed search for `$" + IgmTitle + "`%'s `!OUT `%data files.");
+  WriteBlankLine();
+}
