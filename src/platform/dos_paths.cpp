@@ -1,0 +1,347 @@
+// DOS names on the host: the drive map, the current directory, case-blind name resolution and
+// the DOS form of host paths.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+
+namespace platform::dos {
+
+namespace internal {
+
+std::string NormaliseHostPath(std::string_view absolute) {
+  std::vector<std::string> parts;
+  for (std::string& part : SplitComponents(absolute, "/")) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  if (parts.empty()) return "/";
+  std::string out;
+  for (const std::string& part : parts) {
+    out.push_back('/');
+    out.append(part);
+  }
+  return out;
+}
+
+std::string RealCurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::vector<std::string> SplitComponents(std::string_view text, std::string_view separators) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::NormaliseHostPath;
+using internal::SplitComponents;
+using internal::UpperAscii;
+
+std::vector<DriveMapping> drives = {{'C', "/"}};
+// The current directory as a normalised absolute host path; empty until first needed, then the
+// process's real current directory.
+std::string current_host_directory;
+std::string own_full_path;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperLetter(a[i]) != UpperLetter(b[i])) return false;
+  }
+  return true;
+}
+
+const DriveMapping* FindDrive(char letter) {
+  letter = UpperLetter(letter);
+  for (const DriveMapping& drive : drives) {
+    if (drive.letter == letter) return &drive;
+  }
+  return nullptr;
+}
+
+// The part of a normalised host path below a root, or nullopt when it lies outside it.
+std::optional<std::string_view> BelowRoot(std::string_view path, std::string_view root) {
+  if (root == "/") return path.substr(1);
+  if (path == root) return std::string_view();
+  if (path.size() > root.size() && path.substr(0, root.size()) == root && path[root.size()] == '/')
+    return path.substr(root.size() + 1);
+  return std::nullopt;
+}
+
+// The mapped drive with the longest root that holds the path, and the path below that root.
+const DriveMapping* DriveOfHostPath(std::string_view normalised, std::string_view* below) {
+  const DriveMapping* best = nullptr;
+  for (const DriveMapping& drive : drives) {
+    std::optional<std::string_view> rest = BelowRoot(normalised, drive.host_root);
+    if (!rest) continue;
+    if (best == nullptr || drive.host_root.size() > best->host_root.size()) {
+      best = &drive;
+      *below = *rest;
+    }
+  }
+  return best;
+}
+
+const std::string& CurrentHostDirectory() {
+  if (current_host_directory.empty())
+    current_host_directory = NormaliseHostPath(internal::RealCurrentDirectory());
+  return current_host_directory;
+}
+
+// The current drive and the host components of the current directory below its root. A current
+// directory that the drive map does not cover counts as the root of the first drive.
+const DriveMapping* CurrentLocation(std::vector<std::string>* components) {
+  std::string_view below;
+  const DriveMapping* drive = DriveOfHostPath(CurrentHostDirectory(), &below);
+  if (drive == nullptr) return drives.empty() ? nullptr : &drives.front();
+  if (components != nullptr) *components = SplitComponents(below, "/");
+  return drive;
+}
+
+std::string JoinHost(const std::string& root, const std::vector<std::string>& components,
+                     std::size_t count) {
+  std::string path = root;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(components[i]);
+  }
+  return path;
+}
+
+// The spelling of `name` in the host directory: the exact name when it is there, else the first
+// entry in sorted order that differs only in letter case.
+std::optional<std::string> LookUp(const std::string& directory, const std::string& name) {
+  std::string exact = directory;
+  if (exact.back() != '/') exact.push_back('/');
+  exact.append(name);
+  struct stat info;
+  if (lstat(exact.c_str(), &info) == 0) return name;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view entry_name(entry->d_name);
+    if (entry_name == "." || entry_name == "..") continue;
+    if (!EqualIgnoringCase(entry_name, name)) continue;
+    if (!best || entry_name < *best) best = std::string(entry_name);
+  }
+  closedir(dir);
+  return best;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+namespace internal {
+
+Resolved Resolve(std::string_view dos_name) {
+  Resolved out;
+  if (dos_name.empty() || dos_name.size() > kMaxNameLength ||
+      dos_name.find('\0') != std::string_view::npos) {
+    out.error = kPathNotFound;
+    return out;
+  }
+  std::vector<std::string> current;
+  const DriveMapping* current_drive = CurrentLocation(&current);
+  const DriveMapping* drive = current_drive;
+  std::string_view rest = dos_name;
+  if (dos_name.size() >= 2 && dos_name[1] == ':' && IsLetter(dos_name[0])) {
+    drive = FindDrive(dos_name[0]);
+    rest = dos_name.substr(2);
+  }
+  if (drive == nullptr) {
+    out.error = kPathNotFound;
+    return out;
+  }
+  std::vector<std::string> host;
+  if ((rest.empty() || !IsSeparator(rest.front())) && drive == current_drive) host = current;
+  // A name that ends in a separator names a directory: every component must be there.
+  const bool names_directory = rest.empty() || IsSeparator(rest.back());
+  std::vector<std::string> parts = SplitComponents(rest, "\\/");
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!host.empty()) host.pop_back();
+      continue;
+    }
+    const bool last = i + 1 == parts.size() && !names_directory;
+    const std::string folder = JoinHost(drive->host_root, host, host.size());
+    std::optional<std::string> found = LookUp(folder, part);
+    if (last) {
+      host.push_back(found ? *found : UpperAscii(part));
+      break;
+    }
+    if (!found || !IsDirectory(JoinHost(folder, {*found}, 1))) {
+      out.error = kPathNotFound;
+      return out;
+    }
+    host.push_back(*found);
+  }
+  out.path = JoinHost(drive->host_root, host, host.size());
+  out.parent = JoinHost(drive->host_root, host, host.empty() ? 0 : host.size() - 1);
+  out.exists = stat(out.path.c_str(), &out.info) == 0;
+  return out;
+}
+
+}  // namespace internal
+
+std::optional<std::string> ParseDriveMap(std::string_view spec, std::vector<DriveMapping>& out) {
+  const std::string example =
+      " (write it as L=/absolute/dir, entries separated by \";\", "
+      "such as C=/srv/bbs;D=/mnt/games)";
+  if (spec.empty()) return "MIRECFG_DRIVES is empty: name at least one drive" + example;
+  std::vector<DriveMapping> parsed;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = spec.find(';', start);
+    std::string entry(spec.substr(start, end == std::string_view::npos ? end : end - start));
+    const std::string shown = "MIRECFG_DRIVES entry \"" + entry + "\"";
+    if (entry.empty()) return shown + " is empty" + example;
+    if (entry.size() < 2 || !IsLetter(entry[0]) || entry[1] != '=')
+      return shown + " does not start with a drive letter A to Z and \"=\"" + example;
+    const char letter = UpperLetter(entry[0]);
+    std::string directory = entry.substr(2);
+    if (directory.empty() || directory.front() != '/')
+      return shown + " does not name an absolute host directory" + example;
+    for (const DriveMapping& drive : parsed) {
+      if (drive.letter == letter)
+        return shown + " maps drive " + std::string(1, letter) + ": a second time";
+    }
+    struct stat info;
+    if (stat(directory.c_str(), &info) != 0)
+      return shown + ": the directory " + directory + " does not exist";
+    if (!S_ISDIR(info.st_mode)) return shown + ": " + directory + " is not a directory";
+    parsed.push_back({letter, NormaliseHostPath(directory)});
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  out = std::move(parsed);
+  return std::nullopt;
+}
+
+void SetDriveMap(std::vector<DriveMapping> map) {
+  for (DriveMapping& drive : map) {
+    drive.letter = UpperLetter(drive.letter);
+    drive.host_root = NormaliseHostPath(drive.host_root);
+  }
+  drives = std::move(map);
+}
+
+const std::vector<DriveMapping>& DriveMap() {
+  return drives;
+}
+
+std::optional<std::string> SetCurrentHostDirectory(std::string host_directory) {
+  if (host_directory.empty() || host_directory.front() != '/')
+    host_directory = internal::RealCurrentDirectory() + "/" + host_directory;
+  std::string normalised = NormaliseHostPath(host_directory);
+  std::string_view below;
+  if (DriveOfHostPath(normalised, &below) == nullptr)
+    return "The current directory " + normalised + " lies on no drive of MIRECFG_DRIVES";
+  current_host_directory = std::move(normalised);
+  return std::nullopt;
+}
+
+char CurrentDrive() {
+  const DriveMapping* drive = CurrentLocation(nullptr);
+  return drive == nullptr ? 'C' : drive->letter;
+}
+
+std::string CurrentDosDirectory() {
+  std::vector<std::string> components;
+  const DriveMapping* drive = CurrentLocation(&components);
+  std::string out(1, drive == nullptr ? 'C' : drive->letter);
+  out.append(":\\");
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) out.push_back('\\');
+    out.append(UpperAscii(components[i]));
+  }
+  return out;
+}
+
+HostPath ToHostPath(std::string_view dos_name) {
+  internal::Resolved resolved = internal::Resolve(dos_name);
+  return {resolved.error, resolved.error == kOk ? resolved.path : std::string()};
+}
+
+std::optional<std::string> ToDosPath(std::string_view host_path) {
+  if (host_path.empty() || host_path.front() != '/') return std::nullopt;
+  const std::string normalised = NormaliseHostPath(host_path);
+  std::string_view below;
+  const DriveMapping* drive = DriveOfHostPath(normalised, &below);
+  if (drive == nullptr) return std::nullopt;
+  std::string out(1, drive->letter);
+  out.append(":\\");
+  for (char c : UpperAscii(below)) out.push_back(c == '/' ? '\\' : c);
+  return out;
+}
+
+std::string OwnFullPath() {
+  return own_full_path;
+}
+
+void SetOwnFullPath(std::string dos_path) {
+  own_full_path = std::move(dos_path);
+}
+
+void ResetForTests() {
+  drives = {{'C', "/"}};
+  current_host_directory = NormaliseHostPath(internal::RealCurrentDirectory());
+  own_full_path.clear();
+}
+
+}  // namespace platform::dos
