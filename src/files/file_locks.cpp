@@ -20,10 +20,13 @@ constexpr std::uint32_t kLockTimeoutTicks = 55;
 // The pause between two tests of a lock that is held.
 constexpr std::uint32_t kRetryMs = 5;
 
-// Ticks from start to now, a pass through midnight counted as the few ticks it really is.
-std::uint32_t TicksBetween(std::uint32_t start, std::uint32_t now) {
-  if (now >= start) return now - start;
-  return now + (kTicksPerDay - std::min(start, kTicksPerDay));
+// The counter steps from one reading to the next. A reading below the one before means that
+// midnight came between them: the steps to the day's last count, the one to 0, and those since.
+// Summed over readings a few milliseconds apart, this neither stretches nor cuts a wait across
+// midnight, whatever count the clock shows in the last moments of the day.
+std::uint32_t TicksBetween(std::uint32_t earlier, std::uint32_t later) {
+  if (later >= earlier) return later - earlier;
+  return later + (kTicksPerDay - std::min(earlier, kTicksPerDay - 1));
 }
 
 // A name whose lock would be the file itself (it ends in X or x, or is cut to the same 79
@@ -56,7 +59,8 @@ Text255 LockName(Text255 name) {
 void LockFile(Text255 name) {
   if (!IsGuardable(name)) return;
   const Text255 lock = LockName(name);
-  const std::uint32_t start = platform::console::TicksSinceMidnight();
+  std::uint32_t last_reading = platform::console::TicksSinceMidnight();
+  std::uint32_t waited = 0;  // ticks since the wait began
   bool unreadable_after_timeout = false;
   for (;;) {
     std::string host_path;
@@ -66,7 +70,10 @@ void LockFile(Text255 name) {
       return;
     }
     if (error != dos::kFileExists) platform::CheckIo(error, "LockFile", lock.view());
-    if (TicksBetween(start, platform::console::TicksSinceMidnight()) < kLockTimeoutTicks) {
+    const std::uint32_t reading = platform::console::TicksSinceMidnight();
+    waited += TicksBetween(last_reading, reading);
+    last_reading = reading;
+    if (waited < kLockTimeoutTicks) {
       platform::console::Wait(kRetryMs);
       continue;
     }
