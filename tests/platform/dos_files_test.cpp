@@ -1,0 +1,353 @@
+// DOS file operations on real files: error numbers, text lines read and appended, records,
+// erase, rename, exclusive create and the open observer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+namespace dos = platform::dos;
+using testing_support::TempTree;
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void ChangeMode(const std::string& relative, mode_t mode) {
+    ASSERT_EQ(chmod(tree.Host(relative).c_str(), mode), 0) << relative;
+  }
+  // The names in a host folder, sorted.
+  std::vector<std::string> Listing(const std::string& relative) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Host(relative)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempTree tree;
+};
+
+int ReadOpen(std::string_view name) {
+  dos::TextReader reader;
+  return reader.Open(name);
+}
+
+int RecordOpen(std::string_view name) {
+  dos::RecordReader reader;
+  return reader.Open(name, 115);
+}
+
+int CreateText(std::string_view name) {
+  dos::TextWriter writer;
+  int error = writer.Create(name);
+  return error != dos::kOk ? error : writer.Close();
+}
+
+int AppendText(std::string_view name) {
+  dos::TextWriter writer;
+  int error = writer.Append(name);
+  return error != dos::kOk ? error : writer.Close();
+}
+
+int RenameFile(std::string_view name) {
+  return dos::Rename(name, "C:\\LIST\\NEW.DAT");
+}
+
+int RenameOnto(std::string_view name) {
+  return dos::Rename("C:\\LIST\\WORK.DEL", name);
+}
+
+int CreateNew(std::string_view name) {
+  return dos::CreateExclusive(name);
+}
+
+TEST_F(DosFilesTest, FailuresGiveDosErrorNumbers) {
+  tree.WriteFile("list/3rdparty.dat", "A\r\n");
+  tree.WriteFile("list/work.del", "B\r\n");
+  tree.WriteFile("list/readonly.dat", "R\r\n");
+  tree.WriteFile("list/unreadable.dat", "U\r\n");
+  tree.MakeDir("list/folder.dat");
+  tree.WriteFile("locked/inside.dat", "I\r\n");
+  ChangeMode("list/readonly.dat", 0444);
+  ChangeMode("list/unreadable.dat", 0200);
+  ChangeMode("locked", 0555);
+
+  struct Case {
+    const char* what;
+    std::function<int(std::string_view)> operation;
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"read", ReadOpen, "C:\\LIST\\MISSING.DAT", dos::kFileNotFound},
+      {"read", ReadOpen, "C:\\NOWHERE\\3RDPARTY.DAT", dos::kPathNotFound},
+      {"read", ReadOpen, "C:\\LIST\\FOLDER.DAT", dos::kAccessDenied},
+      {"read", ReadOpen, "C:\\LIST\\UNREADABLE.DAT", dos::kAccessDenied},
+      {"read", ReadOpen, "C:\\LIST\\READONLY.DAT", dos::kOk},
+      {"read", ReadOpen, "C:\\LOCKED\\INSIDE.DAT", dos::kOk},
+      {"records", RecordOpen, "C:\\LIST\\MISSING.DAT", dos::kFileNotFound},
+      {"records", RecordOpen, "C:\\LIST\\FOLDER.DAT", dos::kAccessDenied},
+      {"records", RecordOpen, "C:\\LIST\\UNREADABLE.DAT", dos::kAccessDenied},
+      {"create", CreateText, "C:\\NOWHERE\\NEW.DAT", dos::kPathNotFound},
+      {"create", CreateText, "C:\\LIST\\FOLDER.DAT", dos::kAccessDenied},
+      {"create", CreateText, "C:\\LIST\\READONLY.DAT", dos::kAccessDenied},
+      {"create", CreateText, "C:\\LOCKED\\NEW.DAT", dos::kAccessDenied},
+      {"create", CreateText, "C:\\LOCKED\\INSIDE.DAT", dos::kAccessDenied},
+      {"create", CreateText, "C:\\LIST\\UNREADABLE.DAT", dos::kOk},
+      {"append", AppendText, "C:\\LIST\\MISSING.DAT", dos::kFileNotFound},
+      {"append", AppendText, "C:\\NOWHERE\\X.DAT", dos::kPathNotFound},
+      {"append", AppendText, "C:\\LIST\\FOLDER.DAT", dos::kAccessDenied},
+      {"append", AppendText, "C:\\LIST\\READONLY.DAT", dos::kAccessDenied},
+      {"append", AppendText, "C:\\LOCKED\\INSIDE.DAT", dos::kAccessDenied},
+      {"erase", dos::Erase, "C:\\LIST\\MISSING.DAT", dos::kFileNotFound},
+      {"erase", dos::Erase, "C:\\NOWHERE\\X.DAT", dos::kPathNotFound},
+      {"erase", dos::Erase, "C:\\LIST\\FOLDER.DAT", dos::kAccessDenied},
+      {"erase", dos::Erase, "C:\\LIST\\READONLY.DAT", dos::kAccessDenied},
+      {"erase", dos::Erase, "C:\\LOCKED\\INSIDE.DAT", dos::kAccessDenied},
+      {"rename from", RenameFile, "C:\\LIST\\MISSING.DAT", dos::kFileNotFound},
+      {"rename from", RenameFile, "C:\\LIST\\FOLDER.DAT", dos::kAccessDenied},
+      {"rename from", RenameFile, "C:\\LOCKED\\INSIDE.DAT", dos::kAccessDenied},
+      {"rename onto", RenameOnto, "C:\\LIST\\FOLDER.DAT", dos::kAccessDenied},
+      {"rename onto", RenameOnto, "C:\\LIST\\READONLY.DAT", dos::kAccessDenied},
+      {"rename onto", RenameOnto, "C:\\LOCKED\\NEW.DAT", dos::kAccessDenied},
+      {"rename onto", RenameOnto, "C:\\NOWHERE\\NEW.DAT", dos::kPathNotFound},
+      {"exclusive", CreateNew, "C:\\LOCKED\\NEW.DAX", dos::kAccessDenied},
+      {"exclusive", CreateNew, "C:\\NOWHERE\\NEW.DAX", dos::kPathNotFound},
+      {"exclusive", CreateNew, "C:\\LIST\\FOLDER.DAT", dos::kFileExists},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.operation(c.name), c.error) << c.what << " " << c.name;
+  }
+  // Nothing refused was changed or made.
+  EXPECT_EQ(tree.ReadFile("list/readonly.dat"), "R\r\n");
+  EXPECT_EQ(tree.ReadFile("locked/inside.dat"), "I\r\n");
+  EXPECT_EQ(tree.ReadFile("list/work.del"), "B\r\n");
+  EXPECT_EQ(Listing("locked"), std::vector<std::string>{"inside.dat"});
+  EXPECT_EQ(Listing("list"), (std::vector<std::string>{"3rdparty.dat", "folder.dat", "readonly.dat",
+                                                       "unreadable.dat", "work.del"}));
+}
+
+TEST_F(DosFilesTest, ReadingPresenceFollowsTheFile) {
+  tree.WriteFile("Mire/MirePlay.dat", "x");
+  tree.WriteFile("Mire/closed.dat", "x");
+  tree.MakeDir("Mire/LORD.EXE");
+  ChangeMode("Mire/closed.dat", 0222);
+  EXPECT_TRUE(dos::CanOpenForReading("C:\\MIRE\\MIREPLAY.DAT"));
+  EXPECT_TRUE(dos::CanOpenForReading("c:\\mire\\mireplay.dat"));
+  EXPECT_FALSE(dos::CanOpenForReading("C:\\MIRE\\CLOSED.DAT"));
+  EXPECT_FALSE(dos::CanOpenForReading("C:\\MIRE\\LORD.EXE"));
+  EXPECT_FALSE(dos::CanOpenForReading("C:\\MIRE\\MISSING.DAT"));
+  EXPECT_FALSE(dos::CanOpenForReading("C:\\NOWHERE\\MIREPLAY.DAT"));
+}
+
+TEST_F(DosFilesTest, LinesEndAtCrCrLfOrLoneLfAndTheFileAtCtrlZ) {
+  const std::string long_line = std::string(255, 'a') + std::string(45, 'b');
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;  // read with ReadLine until AtEnd
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\rC", {"A", "B", "C"}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\n\rB\r\r\nC", {"A", "", "B", "", "C"}},
+      {"\r\n\r\n", {"", ""}},
+      {"A\r\nB\x1a"
+       "C\r\nD\r\n",
+       {"A", "B"}},
+      {"\x1a"
+       "A\r\n",
+       {}},
+      {"A\r\n\x1a", {"A"}},
+      {"A\r\n\n", {"A", ""}},
+      {long_line + "\r\nNEXT\r\n", {std::string(255, 'a'), "NEXT"}},
+      {long_line + "\nNEXT", {std::string(255, 'a'), "NEXT"}},
+      {long_line + "\x1a", {std::string(255, 'a')}},
+      {std::string("\x00\xff\x01\r\n", 5), {std::string("\x00\xff\x01", 3)}},
+  };
+  for (const Case& c : cases) {
+    tree.WriteFile("TEXT.TXT", c.bytes);
+    dos::TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\text.txt"), dos::kOk);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd() && lines.size() < 10) lines.push_back(reader.ReadLine());
+    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes);
+    // Past the end every line is empty, without error.
+    EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.error(), dos::kOk);
+    EXPECT_EQ(reader.Close(), dos::kOk);
+  }
+}
+
+TEST_F(DosFilesTest, LinesAreCutToTheAskedLengthOrReadWhole) {
+  const std::string long_line = std::string(255, 'a') + std::string(45, 'b');
+  tree.WriteFile("OUT.7", long_line + "\r\n" + long_line + "\r\nTHIRD\r\n");
+  dos::TextReader reader;
+  ASSERT_EQ(reader.Open("OUT.7"), dos::kOk);
+  EXPECT_EQ(reader.ReadLine(10), "aaaaaaaaaa");
+  EXPECT_EQ(reader.ReadWholeLine(), long_line);
+  EXPECT_EQ(reader.ReadLine(), "THIRD");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST_F(DosFilesTest, CreateWritesCrLfLinesUnderOneSpelling) {
+  tree.WriteFile("Lord/LogNow.txt", "old contents that go\r\n");
+  struct Case {
+    const char* dos_name;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"C:\\LORD\\LOGNOW.TXT", "Lord/LogNow.txt"},
+      {"C:\\lord\\3rdparty.dat", "Lord/3RDPARTY.DAT"},
+  };
+  for (const Case& c : cases) {
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Create(c.dos_name), dos::kOk);
+    EXPECT_EQ(writer.WriteLine("`2First"), dos::kOk);
+    EXPECT_EQ(writer.Write("no end "), dos::kOk);
+    EXPECT_EQ(writer.WriteLine(""), dos::kOk);
+    EXPECT_EQ(writer.WriteLine(std::string("\x00\xdb", 2)), dos::kOk);
+    EXPECT_EQ(writer.Close(), dos::kOk);
+    EXPECT_EQ(tree.ReadFile(c.host), std::string("`2First\r\nno end \r\n\x00\xdb\r\n", 22))
+        << c.dos_name;
+  }
+  EXPECT_EQ(Listing("Lord"), (std::vector<std::string>{"3RDPARTY.DAT", "LogNow.txt"}));
+}
+
+TEST_F(DosFilesTest, AppendCutsAtCtrlZNearTheEndAndStartsANewLine) {
+  const std::string filler(200, 'f');
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;  // after appending the line "NEW"
+  };
+  const Case cases[] = {
+      {"ended line", "A\r\n", "A\r\nNEW\r\n"},
+      {"empty file", "", "NEW\r\n"},
+      {"last line without end", "A\r\nB", "A\r\nB\r\nNEW\r\n"},
+      {"lone LF end", "A\n", "A\nNEW\r\n"},
+      {"lone CR end", "A\r", "A\rNEW\r\n"},
+      {"Ctrl-Z after an ended line", "A\r\n\x1a", "A\r\nNEW\r\n"},
+      {"Ctrl-Z after an open line", "A\r\nB\x1a", "A\r\nB\r\nNEW\r\n"},
+      {"first Ctrl-Z of several",
+       "A\r\n\x1a"
+       "junk\x1a\r\n",
+       "A\r\nNEW\r\n"},
+      {"Ctrl-Z alone", "\x1a", "NEW\r\n"},
+      {"Ctrl-Z first of the last 128 bytes", "A\r\n" + std::string("\x1a") + std::string(127, 'z'),
+       "A\r\nNEW\r\n"},
+      {"Ctrl-Z just before the last 128 bytes", "A\x1a" + std::string(128, 'z'),
+       "A\x1a" + std::string(128, 'z') + "\r\nNEW\r\n"},
+      {"Ctrl-Z early in a long file", "\x1a" + filler + "\r\n", "\x1a" + filler + "\r\nNEW\r\n"},
+  };
+  for (const Case& c : cases) {
+    tree.WriteFile("Lord/LOGNOW.TXT", c.before);
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Append("C:\\LORD\\lognow.txt"), dos::kOk) << c.what;
+    EXPECT_EQ(writer.WriteLine("NEW"), dos::kOk) << c.what;
+    EXPECT_EQ(writer.Close(), dos::kOk) << c.what;
+    EXPECT_EQ(tree.ReadFile("Lord/LOGNOW.TXT"), c.after) << c.what;
+  }
+}
+
+TEST_F(DosFilesTest, RecordsAreReadWholeAndAShortTailIsAnError) {
+  std::string bytes;
+  for (int i = 0; i < 2 * 115 + 10; ++i) bytes.push_back(static_cast<char>(i % 251));
+  struct Case {
+    std::size_t size;
+    int whole_records;
+    bool short_tail;
+  };
+  const Case cases[] = {
+      {0, 0, false}, {115, 1, false}, {230, 2, false}, {240, 2, true}, {50, 0, true}};
+  for (const Case& c : cases) {
+    tree.WriteFile("mire/MirePlay.dat", bytes.substr(0, c.size));
+    dos::RecordReader reader;
+    ASSERT_EQ(reader.Open("C:\\MIRE\\MIREPLAY.DAT", 115), dos::kOk);
+    std::array<std::uint8_t, 115> record{};
+    for (int r = 0; r < c.whole_records; ++r) {
+      ASSERT_FALSE(reader.AtEnd()) << c.size;
+      ASSERT_EQ(reader.Read(record), dos::kOk) << c.size;
+      EXPECT_EQ(std::string(record.begin(), record.end()), bytes.substr(r * 115, 115));
+    }
+    EXPECT_EQ(reader.AtEnd(), !c.short_tail) << c.size;
+    if (c.short_tail) {
+      EXPECT_EQ(reader.Read(record), dos::kReadPastEnd) << c.size;
+      EXPECT_TRUE(reader.AtEnd());
+    }
+    EXPECT_EQ(reader.Close(), dos::kOk);
+  }
+}
+
+TEST_F(DosFilesTest, RenameReplacesTheTargetUnderItsOwnSpelling) {
+  tree.WriteFile("lord/3rdparty.dat", "OLD\r\n");
+  tree.WriteFile("lord/MIREFEN.DEL", "NEW\r\n");
+  ASSERT_EQ(dos::Rename("C:\\LORD\\mirefen.del", "C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+  EXPECT_EQ(Listing("lord"), std::vector<std::string>{"3rdparty.dat"});
+  EXPECT_EQ(tree.ReadFile("lord/3rdparty.dat"), "NEW\r\n");
+  // A new name is made in upper case.
+  ASSERT_EQ(dos::Rename("C:\\LORD\\3RDPARTY.DAT", "C:\\LORD\\list.bak"), dos::kOk);
+  EXPECT_EQ(Listing("lord"), std::vector<std::string>{"LIST.BAK"});
+}
+
+TEST_F(DosFilesTest, EraseRemovesTheFileInAnySpelling) {
+  tree.WriteFile("Lord/Out.12", "x");
+  EXPECT_EQ(dos::Erase("C:\\LORD\\OUT.12"), dos::kOk);
+  EXPECT_FALSE(tree.Exists("Lord/Out.12"));
+  EXPECT_EQ(dos::Erase("C:\\LORD\\OUT.12"), dos::kFileNotFound);
+}
+
+TEST_F(DosFilesTest, ExclusiveCreateSeesTheLockInAnySpelling) {
+  tree.MakeDir("lord");
+  std::string host;
+  ASSERT_EQ(dos::CreateExclusive("C:\\LORD\\3rdParty.daX", &host), dos::kOk);
+  EXPECT_EQ(host, tree.Host("lord/3RDPARTY.DAX"));
+  EXPECT_EQ(tree.ReadFile("lord/3RDPARTY.DAX"), "");
+  EXPECT_EQ(dos::CreateExclusive("C:\\LORD\\3RDPARTY.DAX"), dos::kFileExists);
+  tree.WriteFile("lord/lognow.txx", "");
+  EXPECT_EQ(dos::CreateExclusive("C:\\LORD\\LOGNOW.TXX"), dos::kFileExists);
+  EXPECT_EQ(Listing("lord"), (std::vector<std::string>{"3RDPARTY.DAX", "lognow.txx"}));
+}
+
+TEST_F(DosFilesTest, TheObserverSeesEveryOpenButNoPresenceTest) {
+  tree.WriteFile("mire/MIREFEN.CFG", "A\r\n");
+  std::vector<std::string> seen;
+  dos::SetOpenObserver([&seen](std::string_view dos_name, const std::string& host) {
+    seen.push_back(std::string(dos_name) + " " + host);
+  });
+  dos::CanOpenForReading("C:\\MIRE\\MIREFEN.CFG");
+  dos::CreateExclusive("C:\\MIRE\\MIREFEN.CFX");
+  {
+    dos::TextReader reader;
+    reader.Open("C:\\MIRE\\mirefen.cfg");
+    reader.Open("C:\\MIRE\\MISSING.CFG");
+    dos::TextWriter writer;
+    writer.Append("C:\\MIRE\\MIREFEN.CFG");
+    writer.Create("C:\\MIRE\\MF-Usage.txt");
+    dos::RecordReader records;
+    records.Open("C:\\MIRE\\MIREFEN.CFG", 115);
+  }
+  dos::SetOpenObserver(nullptr);
+  const std::string mire = tree.Host("mire/");
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "C:\\MIRE\\mirefen.cfg " + mire + "MIREFEN.CFG",
+                      "C:\\MIRE\\MISSING.CFG " + mire + "MISSING.CFG",
+                      "C:\\MIRE\\MIREFEN.CFG " + mire + "MIREFEN.CFG",
+                      "C:\\MIRE\\MF-Usage.txt " + mire + "MF-USAGE.TXT",
+                      "C:\\MIRE\\MIREFEN.CFG " + mire + "MIREFEN.CFG",
+                  }));
+}
+
+}  // namespace
