@@ -1,0 +1,110 @@
+#include "config/igm_config.h"
+
+#include <string>
+
+#include "console/coded_output.h"
+#include "console/text_utils.h"
+#include "files/file_locks.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
+#include "shell/program_state.h"
+
+namespace dos = platform::dos;
+
+Text255 LordPath;
+Text255 BoardName;
+Text255 IgmPath;
+Text255 SysopHandle;
+Text255 SysopName;
+Text255 MaxVisitsText;
+std::uint8_t MaxVisits = 0;
+
+namespace {
+
+// Reads the next line of the open file; a failing read ends the program.
+Text255 ReadConfigLine(dos::TextReader& reader, const char* routine) {
+  Text255 line = reader.ReadLine(255);
+  platform::CheckIo(reader.error(), routine, ConfigFile);
+  return line;
+}
+
+// Reads the five text lines that both readers take as they stand.
+void ReadFirstFiveLines(dos::TextReader& reader, const char* routine) {
+  LordPath = ReadConfigLine(reader, routine);
+  BoardName = ReadConfigLine(reader, routine);
+  IgmPath = ReadConfigLine(reader, routine);
+  SysopHandle = ReadConfigLine(reader, routine);
+  SysopName = ReadConfigLine(reader, routine);
+}
+
+// The visits limit as the module keeps it: the low 8 bits of the text's leading number.
+void DeriveMaxVisits() {
+  MaxVisits = static_cast<std::uint8_t>(LeadingNumber(MaxVisitsText));
+}
+
+void WriteConfigLine(dos::TextWriter& writer, const Text255& value) {
+  platform::CheckIo(writer.WriteLine(value.view()), "WriteConfig", ConfigFile);
+}
+
+}  // namespace
+
+void ResetIgmConfig() {
+  LordPath = "";
+  BoardName = "";
+  IgmPath = "";
+  SysopHandle = "";
+  SysopName = "";
+  MaxVisitsText = "";
+  MaxVisits = 0;
+}
+
+void ReadConfigAtStartUp() {
+  constexpr const char* kRoutine = "ReadConfigAtStartUp";
+  const Text255 name = ConfigFile;
+  LockFile(name);
+  dos::TextReader reader;
+  platform::CheckIo(reader.Open(name.view()), kRoutine, name);
+  ReadFirstFiveLines(reader, kRoutine);
+  // A file without a sixth line, or with one blank, allows the module's usual five visits.
+  const bool no_sixth_line = reader.AtEnd();
+  MaxVisitsText = ReadConfigLine(reader, kRoutine);
+  if (no_sixth_line || MaxVisitsText == " ") MaxVisitsText = "5";
+  DeriveMaxVisits();
+  platform::CheckIo(reader.Close(), kRoutine, name);
+  UnlockFile(name);
+}
+
+void ReadConfig() {
+  constexpr const char* kRoutine = "ReadConfig";
+  const Text255 name = ConfigFile;
+  LockFile(name);
+  dos::TextReader reader;
+  platform::CheckIo(reader.Open(name.view()), kRoutine, name);
+  ReadFirstFiveLines(reader, kRoutine);
+  MaxVisitsText = ReadConfigLine(reader, kRoutine);
+  DeriveMaxVisits();
+  platform::CheckIo(reader.Close(), kRoutine, name);
+  UnlockFile(name);
+  WriteCodedLn("  `$The IGM Configuration data has been read from this file/location: ");
+  WriteCodedLn("    `%Config_FN:  `!" + ConfigFile);
+  platform::console::Wait(3000);
+}
+
+void WriteConfig() {
+  ConfigFile = IgmPath + "MIREFEN.CFG";
+  const Text255 name = ConfigFile;
+  LockFile(name);
+  dos::TextWriter writer;
+  platform::CheckIo(writer.Create(name.view()), "WriteConfig", name);
+  WriteConfigLine(writer, LordPath);
+  WriteConfigLine(writer, BoardName);
+  WriteConfigLine(writer, IgmPath);
+  WriteConfigLine(writer, SysopHandle);
+  WriteConfigLine(writer, SysopName);
+  if (MaxVisits > 5) MaxVisits = 5;
+  MaxVisitsText = NumberText(MaxVisits);
+  WriteConfigLine(writer, MaxVisitsText);
+  platform::CheckIo(writer.Close(), "WriteConfig", name);
+  UnlockFile(name);
+}
