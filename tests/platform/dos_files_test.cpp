@@ -226,6 +226,25 @@ TEST_F(DosFilesTest, CreateWritesCrLfLinesUnderOneSpelling) {
   EXPECT_EQ(Listing("Lord"), (std::vector<std::string>{"3RDPARTY.DAT", "LogNow.txt"}));
 }
 
+TEST_F(DosFilesTest, AFailingWriteOrFlushIsADiskWriteError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  std::filesystem::create_symlink("/dev/full", tree.Host("FULL.TXT"));
+  {
+    // Held in the buffer at first: the failure shows when the file is closed.
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Create("C:\\FULL.TXT"), dos::kOk);
+    EXPECT_EQ(writer.WriteLine("short"), dos::kOk);
+    EXPECT_EQ(writer.Close(), dos::kDiskWriteError);
+  }
+  {
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Create("C:\\FULL.TXT"), dos::kOk);
+    EXPECT_EQ(writer.Write(std::string(1 << 20, 'x')), dos::kDiskWriteError);
+    EXPECT_EQ(writer.WriteLine("after"), dos::kDiskWriteError);
+    EXPECT_EQ(writer.Close(), dos::kDiskWriteError);
+  }
+}
+
 TEST_F(DosFilesTest, AppendCutsAtCtrlZNearTheEndAndStartsANewLine) {
   const std::string filler(200, 'f');
   struct Case {
