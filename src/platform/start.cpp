@@ -1,6 +1,72 @@
-// Not built yet.
 #include "platform/start.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/batch_front_end.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/front_end.h"
+#include "platform/signals.h"
+#include "platform/terminal_front_end.h"
+
 namespace platform {
-bool StartPlatform(const char*) { return false; }
+
+namespace {
+
+bool Refuse(const std::string& message) {
+  std::fprintf(stderr, "MIRECFG.EXE: %s\n", message.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool StartPlatform(const char* argv0) {
+  const char* drives_variable = std::getenv("MIRECFG_DRIVES");
+  std::string drives_text = drives_variable != nullptr ? drives_variable : "C=/";
+  std::vector<dos::DriveMapping> drives;
+  if (std::optional<std::string> problem = dos::ParseDriveMap(drives_text, drives))
+    return Refuse(*problem);
+  dos::SetDriveMap(std::move(drives));
+
+  std::vector<char> directory(4096);
+  while (getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return Refuse("the current directory cannot be read.");
+    directory.resize(directory.size() * 2);
+  }
+  if (std::optional<std::string> problem = dos::SetCurrentHostDirectory(directory.data()))
+    return Refuse(*problem);
+
+  if (argv0 == nullptr || *argv0 == '\0')
+    return Refuse("the program was started without its own name.");
+  std::optional<std::string> own_host_path = dos::HostPathOfProgram(argv0);
+  if (!own_host_path)
+    return Refuse(std::string("the program's own file \"") + argv0 + "\" cannot be found.");
+  std::optional<std::string> own_dos_path = dos::ToDosPath(*own_host_path);
+  if (!own_dos_path)
+    return Refuse("the program's own file " + *own_host_path + " lies on no drive of " +
+                  "MIRECFG_DRIVES=" + drives_text + ".");
+  dos::SetOwnFullPath(*own_dos_path);
+
+  // The glyph table is built before a signal handler could want it.
+  Cp437ToUnicode(0);
+  InstallStopHandlers();
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    std::string problem;
+    TerminalFrontEnd* terminal = TerminalFrontEnd::Open(problem);
+    if (terminal == nullptr) return Refuse(problem);
+    SetFrontEnd(terminal);
+  } else {
+    static BatchFrontEnd batch;
+    SetFrontEnd(&batch);
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -1,0 +1,41 @@
+// The batch front end: every byte of standard input is one key, and the whole screen is printed
+// to standard output at each wait for a key or a line and once at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/front_end.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+// The screen as the batch front end prints it: 25 lines in UTF-8 with trailing blanks removed,
+// then a line that holds only a form feed.
+std::string BatchScreenText(const Screen& screen);
+
+class BatchFrontEnd : public FrontEnd {
+ public:
+  // Reads keys from input_fd, prints screens to output_fd and messages to error_fd.
+  BatchFrontEnd(int input_fd = 0, int output_fd = 1, int error_fd = 2);
+
+  KeyPress NextKey(const Screen& screen, WaitKind why) override;
+  void Delay(const Screen& screen, std::uint32_t milliseconds) override;
+  std::uint32_t TicksSinceMidnight() override;
+  void ReportError(std::string_view message) override;
+  [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
+
+ private:
+  // The next byte of input, or -1 once it has ended. Reads one byte at a time, so that the
+  // program takes no more of a shared input than the keys it uses.
+  int ReadByte();
+  void Print(const Screen& screen);
+  [[noreturn]] void EndOfInput(const Screen& screen, bool printed);
+
+  int input_fd_;
+  int output_fd_;
+  int error_fd_;
+};
+
+}  // namespace platform
