@@ -1,0 +1,272 @@
+#include "lord/add_on_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/igm_config.h"
+#include "platform/console.h"
+#include "shell/program_state.h"
+#include "support/lock_watch.h"
+#include "support/program_fixture.h"
+#include "support/test_front_end.h"
+
+namespace {
+
+using testing_support::Colours;
+using testing_support::Lines;
+using testing_support::Padded;
+using testing_support::RowBackgrounds;
+using testing_support::RowColours;
+using testing_support::RowText;
+
+constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
+constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
+constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
+
+const std::string kHeader = Lines(
+    {";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-", ";EXAMPLE OF CORRECT USAGE:",
+     ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
+     ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS", ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"});
+
+// Lock files (a name ending in X) still lying anywhere in the tree.
+std::vector<std::string> LocksLeft(const std::string& root) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && (name.back() == 'X' || name.back() == 'x')) left.push_back(name);
+  }
+  return left;
+}
+
+std::vector<std::string> TrimmedRows(const platform::Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::string text = screen.RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// The rows a screen must show: the given ones from row 1, the rest empty.
+std::vector<std::string> ScreenOf(std::vector<std::string> rows) {
+  rows.resize(platform::kScreenRows);
+  return rows;
+}
+
+class AddOnListTest : public testing_support::ProgramTest {
+ protected:
+  AddOnListTest() {
+    tree.MakeDir("DOORS/LORD/MIREFEN");
+    tree.MakeDir("DOORS/MIRE");
+    LordPath = "C:\\DOORS\\LORD\\";
+    IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
+    StartDir = "C:\\DOORS\\MIRE\\";
+    IsConfigured = 1;
+  }
+  void TearDown() override {
+    EXPECT_EQ(watch.unguarded(), std::vector<std::string>{});
+    EXPECT_EQ(LocksLeft(tree.root()), std::vector<std::string>{});
+  }
+
+  testing_support::LockWatch watch;
+};
+
+TEST_F(AddOnListTest, CreateWritesTheHeaderOverAnyOldListAndReports) {
+  tree.WriteFile(kList, Lines({"OLD.EXE", "Old entry"}));
+  ThirdPartyFile = "";
+  ASSERT_EQ(Run(CreateThirdPartyFile), std::nullopt);
+
+  EXPECT_EQ(tree.ReadFile(kList), kHeader);
+  EXPECT_EQ(ThirdPartyFile.str(), "C:\\DOORS\\LORD\\3RDPARTY.DAT");
+  EXPECT_EQ(watch.opened(), std::vector<std::string>{"C:\\DOORS\\LORD\\3RDPARTY.DAT"});
+
+  EXPECT_EQ(RowText(1), Padded("    Creating new 3rdparty.dat file in your LORD directory."));
+  EXPECT_EQ(RowColours(1), Colours({{10, 17}, {12, 13}, {10, 13}, {12, 5}, {10, 10}, {7, 1}}));
+  EXPECT_EQ(RowText(2), Padded("      File used:  C:\\DOORS\\LORD\\3RDPARTY.DAT"));
+  EXPECT_EQ(RowColours(2), Colours({{10, 6}, {11, 12}, {14, 26}, {7, 1}}));
+  EXPECT_EQ(RowText(3), Padded(""));
+  EXPECT_EQ(RowColours(3), Colours({{14, 1}, {7, 1}}));
+  EXPECT_EQ(RowText(4), Padded("      Finished creation of a new 3rdparty.dat LORD data file."));
+  EXPECT_EQ(RowColours(4), Colours({{14, 6}, {15, 27}, {14, 13}, {12, 5}, {15, 10}, {7, 1}}));
+  EXPECT_EQ(RowText(5), Padded("    " + std::string(57, '=') + " "));
+  EXPECT_EQ(RowColours(5), Colours({{15, 4}, {10, 58}, {7, 1}}));
+  EXPECT_EQ(RowText(6), Padded(""));
+}
+
+TEST_F(AddOnListTest, SearchMessagesComeFirst) {
+  tree.WriteFile(kList, kHeader);
+  ASSERT_EQ(Run(FindIgmEntry), std::nullopt);
+  EXPECT_EQ(RowText(1), Padded("  Examining 3RDPARTY.DAT file ..."));
+  EXPECT_EQ(RowColours(1), Colours({{7, 2}, {15, 31}, {7, 1}}));
+  EXPECT_EQ(RowColours(2), Colours({{15, 1}, {7, 1}}));
+  EXPECT_EQ(RowText(3), Padded("  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\"));
+  EXPECT_EQ(RowColours(3), Colours({{15, 2}, {11, 26}, {14, 22}, {7, 1}}));
+  EXPECT_EQ(RowColours(4), Colours({{14, 1}, {7, 1}}));
+  EXPECT_EQ(TrimmedRows(platform::console::CurrentScreen()),
+            ScreenOf({"  Examining 3RDPARTY.DAT file ...", "",
+                      "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", ""}));
+}
+
+// What the search reports and lists for a list's lines after the header.
+struct SearchCase {
+  const char* name;
+  std::string entries;  // the file's bytes after the header
+  bool found;
+  std::vector<std::string> listed;  // rows 5 on
+};
+
+const SearchCase kSearchCases[] = {
+    {"header only", "", false, {}},
+    {"module second of three",
+     Lines({"C:\\LORD\\A.EXE", "`2Alpha", kModuleLine, "`#Mirefen", "C:\\LORD\\G.EXE", "`4Gamma"}),
+     true,
+     {"  (1) Alpha", "  (2) Mirefen", "  (3) Gamma"}},
+    {"entry written for StartDir",
+     Lines({kStartDirLine, "`#Mirefen`0 v2.24 Beta"}),
+     true,
+     {"  (1) Mirefen v2.24 Beta"}},
+    {"other letter case, directory",
+     Lines({"c:\\doors\\lord\\mirefen\\MIREFEN *", "`#Mirefen"}),
+     false,
+     {"  (1) Mirefen"}},
+    {"other letter case, name",
+     Lines({"C:\\DOORS\\LORD\\MIREFEN\\mirefen *", "`#Mirefen"}),
+     false,
+     {"  (1) Mirefen"}},
+    {"no blank after the name",
+     Lines({"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN*", "`#Mirefen"}),
+     false,
+     {"  (1) Mirefen"}},
+    {"comment inside an entry",
+     Lines({kModuleLine, ";a note", "`#Mirefen", "C:\\LORD\\B.EXE", "Beta"}),
+     true,
+     {"  (1) Mirefen", "  (2) Beta"}},
+    {"name line starting with ; shifts the pairs",
+     Lines({"C:\\LORD\\A.EXE", ";Alpha", "C:\\LORD\\B.EXE", "Beta", kModuleLine, "`#Mirefen"}),
+     false,
+     {"  (1) C:\\LORD\\B.EXE", "  (2) C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *"}},
+    {"last entry without its name line",
+     Lines({"C:\\LORD\\A.EXE", "Alpha", kModuleLine}),
+     true,
+     {"  (1) Alpha"}},
+    {"module entry twice",
+     Lines({kModuleLine, "`#Mirefen", kModuleLine, "`#Mirefen`0 v2.24 Beta"}),
+     true,
+     {"  (1) Mirefen", "  (2) Mirefen v2.24 Beta"}},
+    {"character 26 ends the list",
+     Lines({"C:\\LORD\\A.EXE", "Alpha"}) + "\x1a" + Lines({kModuleLine, "`#Mirefen"}),
+     false,
+     {"  (1) Alpha"}},
+    {"empty lines stand outside the pairs",
+     Lines({"C:\\LORD\\A.EXE", "", "Alpha", "", kModuleLine, "`#Mirefen", ""}),
+     true,
+     {"  (1) Alpha", "  (2) Mirefen"}},
+    {"lines ended by a lone LF",
+     "C:\\LORD\\A.EXE\nAlpha\nC:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\n",
+     true,
+     {"  (1) Alpha"}},
+    {"last line without a line end",
+     Lines({"C:\\LORD\\A.EXE", "Alpha", kModuleLine}) + "`#Mirefen",
+     true,
+     {"  (1) Alpha", "  (2) Mirefen"}},
+};
+
+TEST_F(AddOnListTest, FindsAndListsEntries) {
+  for (const SearchCase& c : kSearchCases) {
+    SCOPED_TRACE(c.name);
+    platform::console::Reset();
+    tree.WriteFile(kList, kHeader + c.entries);
+    bool found = !c.found;
+    ASSERT_EQ(Run([&] { found = FindIgmEntry(); }), std::nullopt);
+    EXPECT_EQ(found, c.found);
+    std::vector<std::string> rows = TrimmedRows(platform::console::CurrentScreen());
+    std::vector<std::string> listed(rows.begin() + 4, rows.end());
+    std::vector<std::string> expected = c.listed;
+    expected.resize(listed.size());
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(tree.ReadFile(kList), kHeader + c.entries);
+  }
+}
+
+TEST_F(AddOnListTest, ListingLineTakesColourAndBackgroundCodes) {
+  tree.WriteFile(kList, kHeader + Lines({"C:\\LORD\\A.EXE", "`%Red ~4Dragon`@!`^X"}));
+  ASSERT_EQ(Run(FindIgmEntry), std::nullopt);
+  EXPECT_EQ(RowText(5), Padded("  (1) Red Dragon!X"));
+  EXPECT_EQ(
+      RowColours(5),
+      Colours({{7, 2}, {13, 1}, {15, 1}, {13, 1}, {2, 1}, {15, 10}, {12, 1}, {0, 1}, {7, 1}}));
+  EXPECT_EQ(RowBackgrounds(5), Colours({{0, 10}, {4, 8}, {0, 1}}));
+}
+
+TEST_F(AddOnListTest, ListingLineStopsAtColumn80AndTheNextGoesOnThere) {
+  // A name of 300 characters: also longer than a line the reader cuts.
+  tree.WriteFile(kList, kHeader + Lines({"C:\\LORD\\A.EXE", std::string(300, 'N'),
+                                         "C:\\LORD\\B.EXE", "Beta", kModuleLine, "`#Mirefen"}));
+  bool found = false;
+  ASSERT_EQ(Run([&] { found = FindIgmEntry(); }), std::nullopt);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(RowText(5), "  (1) " + std::string(73, 'N') + " ");
+  EXPECT_EQ(RowText(6), Padded(" (2) Beta"));
+  EXPECT_EQ(RowText(7), Padded("  (3) Mirefen"));
+  EXPECT_EQ(RowText(8), Padded(""));
+}
+
+TEST_F(AddOnListTest, MissingListIsCreatedAfterTheSearchMessagesWithAPause) {
+  bool found = true;
+  ASSERT_EQ(Run([&] { found = FindIgmEntry(); }, "x"), std::nullopt);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(front_end.KeysLeft(), 0u);
+  EXPECT_EQ(tree.ReadFile(kList), kHeader);
+
+  ASSERT_EQ(front_end.screens_at_waits().size(), 1u);
+  EXPECT_EQ(TrimmedRows(front_end.screens_at_waits()[0]),
+            ScreenOf({"  Examining 3RDPARTY.DAT file ...", "",
+                      "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "",
+                      "  ERROR:  Could not find your 3RDPARTY.DAT file.", "",
+                      "    Creating new 3rdparty.dat file in your LORD directory.",
+                      "      File used:  C:\\DOORS\\LORD\\3RDPARTY.DAT", "",
+                      "      Finished creation of a new 3rdparty.dat LORD data file.",
+                      "    " + std::string(57, '='), "    <PAUSE>"}));
+  EXPECT_EQ(RowText(5), Padded("  ERROR:  Could not find your 3RDPARTY.DAT file."));
+  EXPECT_EQ(RowColours(5), Colours({{14, 2}, {12, 8}, {11, 20}, {15, 13}, {11, 5}, {7, 1}}));
+  EXPECT_EQ(RowText(12), Padded("          > "));
+  EXPECT_EQ(RowText(13), Padded(""));
+}
+
+TEST_F(AddOnListTest, ListNameFollowsTheCurrentLordPath) {
+  tree.WriteFile("GAMES/LORD2/3RDPARTY.DAT", kHeader + Lines({kModuleLine, "`#Mirefen"}));
+  tree.WriteFile(kList, kHeader);
+  LordPath = "C:\\GAMES\\LORD2\\";
+  bool found = false;
+  ASSERT_EQ(Run([&] { found = FindIgmEntry(); }), std::nullopt);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(ThirdPartyFile.str(), "C:\\GAMES\\LORD2\\3RDPARTY.DAT");
+}
+
+TEST(IgmProgramLine, IsTheWholeLineInEitherAcceptedForm) {
+  ResetProgramState();
+  IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
+  StartDir = "C:\\DOORS\\MIRE\\";
+  struct Case {
+    std::string line;
+    bool module;
+  };
+  const Case cases[] = {
+      {kModuleLine, true},
+      {kStartDirLine, true},
+      {std::string(kModuleLine) + " ", false},
+      {std::string(" ") + kModuleLine, false},
+      {"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN", false},
+      {"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r", false},
+      {"c:\\doors\\mire\\MIREFEN *", false},
+      {"MIREFEN *", false},
+      {std::string(kModuleLine) + std::string(300, '*'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsIgmProgramLine(c.line), c.module) << c.line;
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include "lord/install.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/igm_config.h"
+#include "console/keys.h"
+#include "platform/console.h"
+#include "shell/program_state.h"
+#include "support/lock_watch.h"
+#include "support/program_fixture.h"
+#include "support/test_front_end.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace keys = testing_support::keys;
+using testing_support::Colours;
+using testing_support::Lines;
+using testing_support::Padded;
+using testing_support::RowColours;
+using testing_support::RowText;
+
+constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
+constexpr char kNews[] = "DOORS/LORD/LOGNOW.TXT";
+constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
+constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
+
+const std::string kHeader = Lines(
+    {";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-", ";EXAMPLE OF CORRECT USAGE:",
+     ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
+     ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS", ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"});
+
+const std::string kHeading =
+    Lines({"`2  The Daily Happenings....",
+           "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-"});
+
+const std::string kAnnouncement =
+    Lines({"  `%A suspicious person was seen walking through town today! Rumor ",
+           "  `%has it that he is a member of the `2McCour clan, `%an infamous ",
+           "  `%gang of thieves.  Legend dictates their hideout is located ",
+           "  `%somewhere in the Forest outside of Town.  Be careful.  He may ",
+           "  `%be `#Mirefen!", "`.                                `2-`0=`2-`0=`2-`0=`2-"});
+
+std::vector<std::string> LocksLeft(const std::string& root) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && (name.back() == 'X' || name.back() == 'x')) left.push_back(name);
+  }
+  return left;
+}
+
+// Every file of the tree with its bytes.
+std::vector<std::pair<std::string, std::string>> Files(const testing_support::TempTree& tree) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+    std::string relative = fs::relative(entry.path(), tree.root()).string();
+    files.emplace_back(relative, entry.is_regular_file() ? tree.ReadFile(relative) : "<dir>");
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The 25 rows a screen shows when the given lines were written from row 1: the last 25 of them
+// once they have scrolled, or all of them followed by empty rows.
+std::vector<std::string> Shown(std::vector<std::string> lines) {
+  if (lines.size() > platform::kScreenRows)
+    lines.erase(lines.begin(), lines.end() - platform::kScreenRows);
+  lines.resize(platform::kScreenRows);
+  return lines;
+}
+
+std::vector<std::string> Rows(const platform::Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= platform::kScreenRows; ++row)
+    rows.push_back(Trimmed(screen.RowText(row)));
+  return rows;
+}
+
+// The lines of an install of an absent entry up to the announcement question's answer.
+std::vector<std::string> InstallLines(bool with_version, bool announce) {
+  return {"  Examining 3RDPARTY.DAT file ...",
+          "",
+          "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\",
+          "",
+          "",
+          "  Ready to write the M.R.F.N. entry in 3rdparty.dat file.",
+          std::string("  Do you want version number data added to the entry? [y/N] ") +
+              (with_version ? "Yes" : "No"),
+          "",
+          "  The following data was written to the 3rdparty.dat file:",
+          "",
+          "    C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *",
+          with_version ? "    Mirefen v2.24 Beta" : "    Mirefen",
+          "",
+          "  Mirefen v2.24 Beta IGM is now Installed!",
+          "",
+          "  May I announce that Mirefen is here",
+          "  in your LORD game's Daily Happenings log?",
+          "",
+          std::string("  Choice [Y/n] : ") + (announce ? "Yes" : "No")};
+}
+
+// One hexadecimal digit a cell: the text colours of a row of a saved screen.
+std::string ColoursOf(const platform::Screen& screen, int row) {
+  std::string out;
+  for (int column = 1; column <= platform::kScreenColumns; ++column)
+    out.push_back("0123456789ABCDEF"[screen.CellAt(column, row).fg]);
+  return out;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class InstallTest : public testing_support::ProgramTest {
+ protected:
+  InstallTest() {
+    tree.MakeDir("DOORS/LORD/MIREFEN");
+    tree.MakeDir("DOORS/MIRE");
+    LordPath = "C:\\DOORS\\LORD\\";
+    IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
+    StartDir = "C:\\DOORS\\MIRE\\";
+    IsConfigured = 1;
+  }
+  void TearDown() override {
+    EXPECT_EQ(watch.unguarded(), std::vector<std::string>{});
+    EXPECT_EQ(LocksLeft(tree.root()), std::vector<std::string>{});
+  }
+  // Runs the install with the keys; every key must be used and the action must return.
+  void Install(std::string_view typed) {
+    ASSERT_EQ(Run(InstallIgm, typed), std::nullopt);
+    EXPECT_EQ(front_end.KeysLeft(), 0u);
+  }
+
+  testing_support::LockWatch watch;
+};
+
+TEST_F(InstallTest, RefusesWhileNotConfiguredAndTouchesNoFile) {
+  IsConfigured = 0;
+  IsInstalled = 1;
+  tree.WriteFile(kList, kHeader);
+  auto before = Files(tree);
+  Install("x");
+  EXPECT_EQ(Files(tree), before);
+  EXPECT_EQ(IsInstalled, 0);
+  EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+  EXPECT_EQ(RowText(1), Padded("  Must configure Mirefen IGM before Installing!"));
+  EXPECT_EQ(RowColours(1), Colours({{7, 2}, {15, 15}, {11, 8}, {15, 22}, {7, 1}}));
+  EXPECT_EQ(Rows(platform::console::CurrentScreen()),
+            Shown({"  Must configure Mirefen IGM before Installing!", "", "          >"}));
+}
+
+TEST_F(InstallTest, WholeScreenOfAnInstallWithoutVersionOrAnnouncement) {
+  tree.WriteFile(kList, kHeader);
+  HideCursor();
+  Install("\rnx");
+  EXPECT_EQ(tree.ReadFile(kList), kHeader + Lines({kModuleLine, "`#Mirefen"}));
+  EXPECT_EQ(IsInstalled, 0);
+  EXPECT_EQ(front_end.delays(), std::vector<std::uint32_t>{2000});
+
+  ASSERT_EQ(front_end.screens_at_waits().size(), 3u);
+  const platform::Screen& at_version = front_end.screens_at_waits()[0];
+  EXPECT_EQ(Trimmed(at_version.RowText(7)),
+            "  Do you want version number data added to the entry? [y/N]");
+  EXPECT_EQ(at_version.cursor_column(), 61);
+  EXPECT_EQ(at_version.cursor_shape(), (platform::CursorShape{6, 7}));
+  const platform::Screen& at_choice = front_end.screens_at_waits()[1];
+  EXPECT_EQ(Trimmed(at_choice.RowText(19)), "  Choice [Y/n] :");
+  EXPECT_EQ(at_choice.cursor_column(), 18);
+
+  EXPECT_EQ(Rows(platform::console::CurrentScreen()),
+            Shown(Joined(InstallLines(false, false), {"", "          >"})));
+  EXPECT_EQ(RowColours(6), Colours({{14, 2}, {11, 19}, {15, 9}, {11, 27}, {7, 1}}));
+  EXPECT_EQ(RowColours(7),
+            Colours({{11, 54}, {10, 1}, {11, 1}, {13, 1}, {11, 1}, {10, 2}, {15, 2}, {7, 1}}));
+  EXPECT_EQ(RowColours(12), Colours({{15, 4}, {13, 7}, {7, 1}}));
+  EXPECT_EQ(RowColours(14), Colours({{15, 2}, {11, 7}, {10, 12}, {15, 21}, {7, 1}}));
+  EXPECT_EQ(RowColours(19),
+            Colours({{7, 2}, {15, 8}, {14, 1}, {13, 1}, {15, 3}, {13, 2}, {14, 2}, {7, 1}}));
+}
+
+TEST_F(InstallTest, VersionQuestionAnswerKeys) {
+  struct Case {
+    std::string keys;
+    bool with_version;
+  };
+  const Case cases[] = {
+      {"\r", false}, {"n", false},           {"N", false},         {"y", true},
+      {"Y", true},   {keys::kShiftF6, true}, {"q7 \x1b\r", false}, {"a" + keys::kUp + "y", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    tree.WriteFile(kList, kHeader);
+    platform::console::Reset();
+    Install(c.keys + "nx");
+    const std::string name = c.with_version ? "`#Mirefen`0 v2.24 Beta" : "`#Mirefen";
+    EXPECT_EQ(tree.ReadFile(kList), kHeader + Lines({kModuleLine, name}));
+    EXPECT_EQ(RowText(12), Padded(c.with_version ? "    Mirefen v2.24 Beta" : "    Mirefen"));
+    EXPECT_EQ(RowText(14), Padded("  Mirefen v2.24 Beta IGM is now Installed!"));
+  }
+  EXPECT_EQ(RowColours(12), Colours({{15, 4}, {13, 7}, {10, 11}, {7, 1}}));
+}
+
+TEST_F(InstallTest, AnnouncementQuestionAnswerKeys) {
+  struct Case {
+    std::string keys;
+    bool announce;
+  };
+  const Case cases[] = {
+      {"\r", true},
+      {"y", true},
+      {"Y", true},
+      {keys::kShiftF6, true},
+      {"n", false},
+      {"N", false},
+      {"ab1 \x1b\bn", false},
+      {keys::kDown + "z\r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    tree.WriteFile(kList, kHeader);
+    tree.WriteFile(kNews, Lines({"Old news"}));
+    platform::console::Reset();
+    const std::size_t delays_before = front_end.delays().size();
+    Install("\r" + c.keys + "x");
+    EXPECT_EQ(tree.ReadFile(kNews), Lines({"Old news"}) + (c.announce ? kAnnouncement : ""));
+    EXPECT_EQ(std::vector<std::uint32_t>(front_end.delays().begin() + delays_before,
+                                         front_end.delays().end()),
+              std::vector<std::uint32_t>{2000});
+  }
+}
+
+TEST_F(InstallTest, EntryAppendedToTheList) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const std::string entry = Lines({kModuleLine, "`#Mirefen"});
+  const Case cases[] = {
+      {"after a last line end", kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}),
+       kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}) + entry},
+      {"after a last line without line end", kHeader + "C:\\LORD\\A.EXE\r\nAlpha",
+       kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}) + entry},
+      {"at a character 26 near the end", kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}) + "\x1a",
+       kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}) + entry},
+      {"at the first of two characters 26",
+       kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}) + "\x1aOLD\r\n\x1a",
+       kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}) + entry},
+      {"after lines ended by a lone LF", "C:\\LORD\\A.EXE\nAlpha\n",
+       "C:\\LORD\\A.EXE\nAlpha\n" + entry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.WriteFile(kList, c.before);
+    Install("\rnx");
+    EXPECT_EQ(tree.ReadFile(kList), c.after);
+  }
+}
+
+TEST_F(InstallTest, MissingListIsCreatedBeforeTheSearch) {
+  Install("x\rnx");
+  EXPECT_EQ(tree.ReadFile(kList), kHeader + Lines({kModuleLine, "`#Mirefen"}));
+  ASSERT_EQ(front_end.screens_at_waits().size(), 4u);
+  EXPECT_EQ(Rows(front_end.screens_at_waits()[0]),
+            Shown({"C:\\DOORS\\LORD\\3RDPARTY.DAT could not be found, Please check path!", "",
+                   "    Creating new 3rdparty.dat file in your LORD directory.",
+                   "      File used:  C:\\DOORS\\LORD\\3RDPARTY.DAT", "",
+                   "      Finished creation of a new 3rdparty.dat LORD data file.",
+                   "    " + std::string(57, '='), "    <PAUSE>"}));
+  EXPECT_EQ(ColoursOf(front_end.screens_at_waits()[0], 1), Colours({{13, 27}, {15, 38}, {7, 1}}));
+  // The search goes on where the pause left the cursor.
+  const platform::Screen& at_version = front_end.screens_at_waits()[1];
+  EXPECT_EQ(at_version.RowText(8), Padded("            Examining 3RDPARTY.DAT file ..."));
+  EXPECT_EQ(at_version.RowText(10),
+            Padded("  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\"));
+}
+
+TEST_F(InstallTest, EntryAlreadyPresentWritesNothing) {
+  struct Case {
+    const char* name;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"module directory", kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha", kModuleLine, "`#Mirefen"})},
+      {"program directory", kHeader + Lines({kStartDirLine, "`#Mirefen`0 v2.24 Beta"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.WriteFile(kList, c.list);
+    platform::console::Reset();
+    Install("x");
+    EXPECT_EQ(tree.ReadFile(kList), c.list);
+    EXPECT_FALSE(tree.Exists(kNews));
+    EXPECT_EQ(IsInstalled, 1);
+  }
+  EXPECT_EQ(Rows(platform::console::CurrentScreen()),
+            Shown({"  Examining 3RDPARTY.DAT file ...", "",
+                   "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "",
+                   "  (1) Mirefen v2.24 Beta", "", "  WAIT A SECOND!", "",
+                   "  The Mirefen IGM appears to be Installed already!", "", "          >"}));
+  EXPECT_EQ(RowColours(7), Colours({{10, 2}, {14, 14}, {7, 1}}));
+  EXPECT_EQ(RowColours(9), Colours({{14, 2}, {15, 4}, {11, 8}, {15, 36}, {7, 1}}));
+}
+
+TEST_F(InstallTest, SecondInstallFindsTheFirst) {
+  tree.WriteFile(kList, kHeader);
+  Install("ynx");
+  EXPECT_EQ(IsInstalled, 0);
+  const std::string installed = kHeader + Lines({kModuleLine, "`#Mirefen`0 v2.24 Beta"});
+  EXPECT_EQ(tree.ReadFile(kList), installed);
+  Install("x");
+  EXPECT_EQ(IsInstalled, 1);
+  EXPECT_EQ(tree.ReadFile(kList), installed);
+  EXPECT_EQ(RowText(7), Padded("  WAIT A SECOND!"));
+}
+
+TEST_F(InstallTest, AnnouncementAppendedToTheNewsFile) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const std::string far_mark = "Old\x1a" + std::string(200, 'x') + "\r\n";
+  const Case cases[] = {
+      {"after a last line end", Lines({"Old news"}), Lines({"Old news"}) + kAnnouncement},
+      {"after a last line without line end", "Old news", Lines({"Old news"}) + kAnnouncement},
+      {"at a character 26 among the last 128 bytes", Lines({"Old news"}) + "\x1a gone\r\n\x1a",
+       Lines({"Old news"}) + kAnnouncement},
+      {"after a character 26 further back", far_mark, far_mark + kAnnouncement},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.WriteFile(kList, kHeader);
+    tree.WriteFile(kNews, c.before);
+    Install("\r\rx");
+    EXPECT_EQ(tree.ReadFile(kNews), c.after);
+  }
+}
+
+TEST_F(InstallTest, MissingNewsFileIsCreatedWithItsHeading) {
+  tree.WriteFile(kList, kHeader);
+  Install("\r\rxx");
+  EXPECT_EQ(tree.ReadFile(kNews), kHeading + kAnnouncement);
+  EXPECT_EQ(LogNowFile.str(), "C:\\DOORS\\LORD\\LOGNOW.TXT");
+
+  const std::vector<std::string> news_lines = {
+      "",
+      "  ERROR:  Could not find your LOGNOW.TXT LORD News file.",
+      "",
+      "    Creating new LOGNOW.dat file ...",
+      "      File Used:  C:\\DOORS\\LORD\\LOGNOW.TXT",
+      "",
+      "      Finished creation of new lognow.txt LORD News file.",
+      "    " + std::string(56, '=')};
+  ASSERT_EQ(front_end.screens_at_waits().size(), 4u);
+  EXPECT_EQ(Rows(front_end.screens_at_waits()[2]),
+            Shown(Joined(Joined(InstallLines(false, true), news_lines), {"    <PAUSE>"})));
+  EXPECT_EQ(
+      Rows(platform::console::CurrentScreen()),
+      Shown(Joined(Joined(InstallLines(false, true), news_lines),
+                   {"", "  The Mirefen IGM has been installed.", "",
+                    "    IGM installation notice was written to your LOGNOW.TXT file.", "",
+                    "    Data file used:  C:\\DOORS\\LORD\\LOGNOW.TXT", "", "", "          >"})));
+  // The closing rows of the announcement, whole; the screen has scrolled, so each row's blank
+  // end is in the colour in effect when the row came in.
+  EXPECT_EQ(RowText(18), Padded("  The Mirefen IGM has been installed. "));
+  EXPECT_EQ(RowColours(18), Colours({{10, 6}, {11, 8}, {10, 1}}));
+  EXPECT_EQ(RowText(20),
+            Padded("    IGM installation notice was written to your LOGNOW.TXT file. "));
+  EXPECT_EQ(RowColours(20), Colours({{10, 48}, {14, 11}, {10, 1}}));
+  EXPECT_EQ(RowText(22), Padded("    Data file used:  C:\\DOORS\\LORD\\LOGNOW.TXT"));
+  EXPECT_EQ(RowColours(22), Colours({{10, 2}, {11, 19}, {14, 24}, {10, 1}}));
+}
+
+TEST_F(InstallTest, NewsFileThatCannotBeAppendedToIsReported) {
+  tree.WriteFile(kList, kHeader);
+  tree.WriteFile(kNews, Lines({"Old news"}));
+  fs::permissions(tree.Host(kNews), fs::perms::owner_read | fs::perms::group_read);
+  Install("\r\rx");
+  EXPECT_EQ(tree.ReadFile(kNews), Lines({"Old news"}));
+  EXPECT_EQ(tree.ReadFile(kList), kHeader + Lines({kModuleLine, "`#Mirefen"}));
+  EXPECT_EQ(
+      Rows(platform::console::CurrentScreen()),
+      Shown(Joined(InstallLines(false, true),
+                   {"", "  ERROR: Appending to file C:\\DOORS\\LORD\\LOGNOW.TXT", "",
+                    "  The Mirefen IGM has been installed.", "",
+                    "    Data file used:  C:\\DOORS\\LORD\\LOGNOW.TXT", "", "", "          >"})));
+}
+
+TEST_F(InstallTest, CreateLogNowFileEmptiesAnOldFile) {
+  tree.WriteFile(kNews, Lines({"Yesterday's news"}));
+  ASSERT_EQ(Run(CreateLogNowFile), std::nullopt);
+  EXPECT_EQ(tree.ReadFile(kNews), kHeading);
+  EXPECT_EQ(RowColours(1), Colours({{7, 4}, {10, 13}, {14, 11}, {10, 5}, {15, 3}, {7, 1}}));
+  EXPECT_EQ(RowColours(4), Colours({{14, 6}, {15, 25}, {14, 11}, {12, 5}, {15, 10}, {7, 1}}));
+  EXPECT_EQ(RowText(5), Padded("    " + std::string(56, '=') + " "));
+}
+
+}  // namespace
