@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -140,6 +141,12 @@ void GiveBackFromSignal() {
   if (termios_saved) tcsetattr(tty_fd, TCSANOW, &saved_termios);
   WriteAll(STDOUT_FILENO, exit_sequence, exit_sequence_length);
   PrintLastScreen();
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat first, second;
+  return isatty(a) && isatty(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
 }
 
 bool UsesUtf8() {
@@ -397,6 +404,8 @@ void TerminalFrontEnd::Draw(const Screen& screen) {
   CursorShape shape = screen.cursor_shape();
   int visibility = shape.hidden() ? 0 : shape.block() ? 2 : 1;
   if (visibility != cursor_visibility_) {
+    // Some terminals' "very visible" sequence does not undo a hidden cursor: show it first.
+    if (visibility == 2 && cursor_visibility_ != 1) curs_set(1);
     if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
     cursor_visibility_ = visibility;
   }
@@ -484,9 +493,13 @@ void TerminalFrontEnd::Finish(const Screen& screen, int exit_status) {
     shown_screen = &screen;
     PrintLastScreen();
   }
-  for (const std::string& error : errors_) {
-    std::string line = error + "\n";
-    WriteAll(STDERR_FILENO, line.data(), line.size());
+  // Messages go to standard error, unless that is the very terminal the last screen is in,
+  // where they stand already (a run-time error's report is on the screen).
+  if (!SameTerminal(STDOUT_FILENO, STDERR_FILENO)) {
+    for (const std::string& error : errors_) {
+      std::string line = error + "\n";
+      WriteAll(STDERR_FILENO, line.data(), line.size());
+    }
   }
   std::exit(exit_status);
 }

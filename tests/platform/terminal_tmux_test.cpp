@@ -1,0 +1,242 @@
+// The terminal front end in a real terminal: the front-end demo run in tmux at 80 x 25.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_tree.h"
+#include "support/test_front_end.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using testing_support::Colours;
+using testing_support::TermScreen;
+using testing_support::TmuxSession;
+
+const std::string kDemo = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/frontend_demo";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
+
+// The demo's top rows as the terminal must show them while it runs: text, colours,
+// backgrounds and blinking, each row whole.
+struct Row {
+  int row;
+  std::string text;
+  std::string colours;
+  std::string backgrounds;
+  std::string blinks;
+  int cells;  // cells up to the last one that shows something
+};
+
+std::vector<Row> DemoRows() {
+  const std::string grey = Repeat('7', 14);
+  const std::string black = Repeat('0', 80);
+  const std::string steady = Repeat('.', 80);
+  return {
+      {1, "Front end demo (keys)", Colours({{15, 15}, {7, 1}, {10, 4}, {7, 1}}), black, steady, 21},
+      {2, "Text colours: 0123456789ABCDEF", grey + "0123456789ABCDEF" + Repeat('7', 50), black,
+       steady, 30},
+      {3, "Backgrounds:  01234567", grey + Repeat('F', 8) + Repeat('7', 58),
+       Repeat('0', 14) + "01234567" + Repeat('0', 58), steady, 22},
+      {4, "Blink:        blinking steady", grey + Repeat('E', 15) + Repeat('7', 51), black,
+       Repeat('.', 14) + Repeat('B', 8) + Repeat('.', 58), 29},
+      {5, "Glyphs:       ☺☻♥♦♣♠⌂░▒▓█═║╔╗╚╝√ß£¶§↑↓→←\u00A0A",
+       grey + Repeat('B', 28) + Repeat('7', 38), black, steady, 42},
+      {6, "Coded line with colours", Colours({{2, 6}, {12, 5}, {15, 5}, {1, 7}, {7, 1}}), black,
+       steady, 23},
+      // "~0" is the background of code 0, light green, taken modulo 8: green.
+      {7, "White on blue and back", Colours({{15, 13}, {7, 1}}),
+       Repeat('1', 13) + Repeat('2', 9) + Repeat('0', 58), steady, 22},
+      {8, "Keys: x ends, l line, h u b cursor, w wait, r error.", Repeat('7', 80), black, steady,
+       52},
+  };
+}
+
+// A row as it stays in the terminal after the program: what shows, and nothing after it.
+std::string Shown(const std::string& cells, int count) {
+  return cells.substr(0, static_cast<std::size_t>(count)) + Repeat('-', 80 - count);
+}
+
+// The key log of the demo, rows 10 to 19 read as one text.
+std::string KeyLog(const TermScreen& screen) {
+  std::string log;
+  for (int row = 10; row <= 19; ++row) {
+    for (const auto& cell : screen.rows[static_cast<std::size_t>(row - 1)]) log += cell.glyph;
+  }
+  log.erase(log.find_last_not_of(' ') + 1);
+  return log;
+}
+
+class TerminalDemo : public ::testing::Test {
+ protected:
+  // Runs the demo from a shell that notes the terminal's modes before and after it and then
+  // reports its exit status.
+  void StartDemo(const std::string& term = "tmux-256color", const std::string& before = "") {
+    std::string script = before + "stty -g > " + tree_.Host("before") + "; " + kDemo +
+                         "; echo \"MARK $?\"; stty -g > " + tree_.Host("after") +
+                         "; exec sleep 600";
+    session_.Start(script, tree_.root(),
+                   {"TERM=" + term, "MIRECFG_DRIVES=C=/", "DEMO_PID_FILE=" + tree_.Host("pid")});
+  }
+  bool WaitForDemo() { return session_.WaitForText("Keys: x ends"); }
+  std::string Format(const std::string& what) {
+    return session_.Tmux({"display-message", "-p", "-t", "main", what});
+  }
+  void ExpectTerminalGivenBack() {
+    EXPECT_EQ(ReadFile(tree_.Host("after")), ReadFile(tree_.Host("before")));
+    EXPECT_EQ(Format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0\n");
+  }
+
+  testing_support::TempTree tree_;
+  TmuxSession session_;
+};
+
+TEST_F(TerminalDemo, ShowsEveryColourBlinkingAndTheGlyphsInSixteenAndInEightColours) {
+  for (const char* term : {"tmux-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    TmuxSession session;
+    session.Start(kDemo, tree_.root(), {std::string("TERM=") + term, "MIRECFG_DRIVES=C=/"});
+    ASSERT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
+    TermScreen screen = session.Capture();
+    for (const Row& row : DemoRows()) {
+      SCOPED_TRACE(row.row);
+      EXPECT_EQ(screen.RowText(row.row), row.text);
+      EXPECT_EQ(screen.RowColours(row.row), row.colours);
+      EXPECT_EQ(screen.RowBackgrounds(row.row), row.backgrounds);
+      EXPECT_EQ(screen.RowBlinks(row.row), row.blinks);
+    }
+    EXPECT_EQ(session.Cursor(), std::make_pair(1, 10));
+  }
+}
+
+TEST_F(TerminalDemo, KeysArriveAsThePcKeyboardGivesThem) {
+  StartDemo();
+  ASSERT_TRUE(WaitForDemo());
+  struct KeyCase {
+    std::vector<std::string> tmux_keys;
+    std::string pc;
+  };
+  const KeyCase cases[] = {
+      {{"Up"}, "0+72"},    {{"Down"}, "0+80"},   {{"Left"}, "0+75"},
+      {{"Right"}, "0+77"}, {{"Home"}, "0+71"},   {{"End"}, "0+79"},
+      {{"PPage"}, "0+73"}, {{"NPage"}, "0+81"},  {{"IC"}, "0+82"},
+      {{"DC"}, "0+83"},    {{"F1"}, "0+59"},     {{"F10"}, "0+68"},
+      {{"F11"}, "0+133"},  {{"F12"}, "0+134"},   {{"S-F1"}, "0+84"},
+      {{"S-F6"}, "0+89"},  {{"C-F2"}, "0+95"},   {{"M-F3"}, "0+106"},
+      {{"M-q"}, "0+16"},   {{"M-M"}, "0+50"},    {{"Enter"}, "13"},
+      {{"BSpace"}, "8"},   {{"Tab"}, "9"},       {{"C-Left"}, "0+115"},
+      {{"a"}, "97"},       {{"-l", "é"}, "130"}, {{"Up", "Down"}, "0+72 0+80"},
+  };
+  std::string log;
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.pc);
+    session_.SendKeys(c.tmux_keys);
+    log += (log.empty() ? "" : " ") + c.pc;
+    EXPECT_TRUE(session_.WaitFor([&](const TermScreen& s) { return KeyLog(s) == log; }))
+        << KeyLog(session_.Capture());
+  }
+  // A lone Esc, told apart from Alt and a letter by the pause after it.
+  session_.SendEscape();
+  session_.SendKeys({"q"});
+  log += " 27 113";
+  EXPECT_TRUE(session_.WaitFor([&](const TermScreen& s) { return KeyLog(s) == log; }))
+      << KeyLog(session_.Capture());
+}
+
+TEST_F(TerminalDemo, TheCursorIsHiddenAndShownAsTheProgramAsks) {
+  StartDemo();
+  ASSERT_TRUE(WaitForDemo());
+  for (auto [key, flag] : {std::pair{"h", "0\n"}, {"u", "1\n"}, {"h", "0\n"}, {"b", "1\n"}}) {
+    SCOPED_TRACE(key);
+    session_.SendKeys({key});
+    bool seen = false;
+    for (int tries = 0; tries < 100 && !seen; ++tries) {
+      seen = Format("#{cursor_flag}") == flag;
+      if (!seen) usleep(50 * 1000);
+    }
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST_F(TerminalDemo, AfterTheEndTheTerminalIsGivenBackWithTheLastScreenStillReadable) {
+  StartDemo();
+  ASSERT_TRUE(WaitForDemo());
+  session_.SendKeys({"Up", "x"});
+  ASSERT_TRUE(session_.WaitForText("MARK 0")) << session_.Capture().Dump();
+  TermScreen screen = session_.Capture();
+  for (const Row& row : DemoRows()) {
+    SCOPED_TRACE(row.row);
+    EXPECT_EQ(screen.RowText(row.row), row.text);
+    EXPECT_EQ(screen.RowColours(row.row), Shown(row.colours, row.cells));
+    EXPECT_EQ(screen.RowBackgrounds(row.row), Shown(row.backgrounds, row.cells));
+    EXPECT_EQ(screen.RowBlinks(row.row), row.blinks);
+  }
+  EXPECT_EQ(screen.RowText(10), "0+72 120");
+  EXPECT_EQ(screen.RowText(22), "Bye.");
+  EXPECT_EQ(screen.RowText(23), "MARK 0");
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalDemo, ARunTimeErrorStaysOnTheLastScreenOnce) {
+  StartDemo();
+  ASSERT_TRUE(WaitForDemo());
+  session_.SendKeys({"r"});
+  ASSERT_TRUE(session_.WaitForText("MARK 2")) << session_.Capture().Dump();
+  TermScreen screen = session_.Capture();
+  EXPECT_EQ(screen.RowText(10), "114");
+  EXPECT_EQ(screen.RowText(11), "Runtime error 2 at Demo C:\\MISSING.TXT.");
+  EXPECT_EQ(screen.RowText(12), "MARK 2");
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalDemo, AStopSignalGivesTheTerminalBackAndRemovesTheLocksHeld) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    session_.Tmux({"kill-server"});
+    unlink(tree_.Host("pid").c_str());
+    StartDemo();
+    ASSERT_TRUE(WaitForDemo());
+    session_.SendKeys({"k"});
+    ASSERT_TRUE(session_.WaitFor([](const TermScreen& s) { return s.RowText(10) == "107"; }));
+    ASSERT_TRUE(tree_.Exists("DEMO.DAX"));
+    pid_t pid = std::stoi(ReadFile(tree_.Host("pid")));
+    ASSERT_EQ(kill(pid, sig), 0);
+    std::string mark = "MARK " + std::to_string(128 + sig);
+    ASSERT_TRUE(session_.WaitForText(mark)) << session_.Capture().Dump();
+    TermScreen screen = session_.Capture();
+    EXPECT_EQ(screen.RowText(1), "Front end demo (keys)");
+    EXPECT_EQ(screen.RowColours(1), Shown(DemoRows()[0].colours, 21));
+    EXPECT_EQ(screen.RowText(10), "107");
+    EXPECT_EQ(screen.RowText(11), mark);
+    EXPECT_FALSE(tree_.Exists("DEMO.DAX"));
+    ExpectTerminalGivenBack();
+  }
+}
+
+TEST_F(TerminalDemo, ATerminalSmallerThan80By25IsLeftAlone) {
+  StartDemo("tmux-256color", "stty cols 60 rows 20; ");
+  ASSERT_TRUE(session_.WaitForText("MARK 1")) << session_.Capture().Dump();
+  TermScreen screen = session_.Capture();
+  EXPECT_EQ(screen.RowText(1) + screen.RowText(2),
+            "MIRECFG.EXE: this terminal has 60 columns and 20 rows; the program needs at least "
+            "80 x 25.");
+  EXPECT_EQ(screen.RowText(3), "MARK 1");
+  EXPECT_EQ(ReadFile(tree_.Host("after")), ReadFile(tree_.Host("before")));
+  EXPECT_EQ(Format("#{alternate_on}"), "0\n");
+}
+
+}  // namespace
