@@ -1,0 +1,210 @@
+// One batch run of the built program in a sample tree: install, install again, uninstall, quit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/batch_run.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Lines;
+
+// A printed screen: the lines from row 1 (the last 25 once they have scrolled), empty rows after.
+std::string Screen(std::vector<std::string> lines) {
+  if (lines.size() > 25) lines.erase(lines.begin(), lines.end() - 25);
+  lines.resize(25);
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+  return joined;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string WithRow(std::string screen, int row, const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = screen.find('\n', start);
+    lines.push_back(screen.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  lines[row - 1] = text;
+  return Screen(lines);
+}
+
+const std::vector<std::string> kCreated = {
+    "C:\\DOORS\\LORD\\3RDPARTY.DAT could not be found, Please check path!",
+    "",
+    "    Creating new 3rdparty.dat file in your LORD directory.",
+    "      File used:  C:\\DOORS\\LORD\\3RDPARTY.DAT",
+    "",
+    "      Finished creation of a new 3rdparty.dat LORD data file.",
+    "    =========================================================",
+};
+
+const std::vector<std::string> kInstalled = {
+    "            Examining 3RDPARTY.DAT file ...",
+    "",
+    "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\",
+    "",
+    "",
+    "  Ready to write the M.R.F.N. entry in 3rdparty.dat file.",
+    "  Do you want version number data added to the entry? [y/N] Yes",
+    "",
+    "  The following data was written to the 3rdparty.dat file:",
+    "",
+    "    C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *",
+    "    Mirefen v2.24 Beta",
+    "",
+    "  Mirefen v2.24 Beta IGM is now Installed!",
+    "",
+    "  May I announce that Mirefen is here",
+    "  in your LORD game's Daily Happenings log?",
+    "",
+};
+
+const std::vector<std::string> kNewsCreated = {
+    "  Choice [Y/n] : Yes",
+    "",
+    "  ERROR:  Could not find your LOGNOW.TXT LORD News file.",
+    "",
+    "    Creating new LOGNOW.dat file ...",
+    "      File Used:  C:\\DOORS\\LORD\\LOGNOW.TXT",
+    "",
+    "      Finished creation of new lognow.txt LORD News file.",
+    "    ========================================================",
+};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(LordBatch, InstallInstallAgainUninstallQuit) {
+  testing_support::TempTree tree;
+  testing_support::MakeSampleTree(tree.root(), {"--config"});
+  tree.WriteFile("DOORS/LORD/OUT.3", "`!Mirefen was here\r\n");
+  tree.WriteFile("DOORS/LORD/OUT.4", "Dragon news\r\n");
+  tree.WriteFile("DOORS/LORD/MIREFEN/MIREFEN.DAT", "old");
+  const std::string config = tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG");
+
+  testing_support::BatchRun run;
+  run.program = tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE");
+  run.working_directory = tree.Host("DOORS/LORD/MIREFEN");
+  run.drives = "C=" + tree.root();
+  // Start-up pause; I: creation pause, version y, announce Enter, news pause, pause; I: pause;
+  // U: pause; Q.
+  run.keys = "xIxy\rxxIxUxQ";
+  testing_support::BatchResult result = testing_support::RunBatch(run);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  ASSERT_EQ(result.screens.size(), 13u) << result.output;
+  const std::vector<std::string>& s = result.screens;
+
+  // The menu screens differ only by the installed note of row 21.
+  const std::string& menu = s[1];
+  EXPECT_EQ(WithRow(menu, 21, ""), menu);
+  EXPECT_EQ(s[7], menu);
+  EXPECT_EQ(s[9],
+            WithRow(menu, 21, "      NOTE:  The IGM is installed in your LORD Game at this time."));
+  EXPECT_EQ(s[11], menu);
+
+  EXPECT_EQ(s[2], Screen(Join({kCreated, {"    <PAUSE>"}})));
+  EXPECT_EQ(s[3], Screen(Join({kCreated,
+                               {kInstalled.begin(), kInstalled.begin() + 6},
+                               {"  Do you want version number data added to the entry? [y/N]"}})));
+  EXPECT_EQ(s[4], Screen(Join({kCreated, kInstalled, {"  Choice [Y/n] :"}})));
+  EXPECT_EQ(s[5], Screen(Join({kCreated, kInstalled, kNewsCreated, {"    <PAUSE>"}})));
+  EXPECT_EQ(
+      s[6],
+      Screen(Join({kCreated,
+                   kInstalled,
+                   kNewsCreated,
+                   {"", "  The Mirefen IGM has been installed.", "",
+                    "    IGM installation notice was written to your LOGNOW.TXT file.", "",
+                    "    Data file used:  C:\\DOORS\\LORD\\LOGNOW.TXT", "", "", "    <PAUSE>"}})));
+  EXPECT_EQ(s[8],
+            Screen({"  Examining 3RDPARTY.DAT file ...", "",
+                    "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "",
+                    "  (1) Mirefen v2.24 Beta", "", "  WAIT A SECOND!", "",
+                    "  The Mirefen IGM appears to be Installed already!", "", "    <PAUSE>"}));
+  EXPECT_EQ(s[10], Screen({"  Examining 3RDPARTY.DAT file ...",
+                           "",
+                           "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\",
+                           "",
+                           "  (1) Mirefen v2.24 Beta",
+                           "",
+                           "  Searching for any OUT.? files needing to be removed ...",
+                           "    Please be patient while search is being done!",
+                           "",
+                           "    Scanning LORD Directory:  C:\\DOORS\\LORD\\",
+                           "    Searching for OUT files created by Mirefen",
+                           "",
+                           "",
+                           "    Located OUT file:  C:\\DOORS\\LORD\\OUT.3",
+                           "",
+                           "    Checking string data:  Mirefen was here",
+                           "    Data string located in C:\\DOORS\\LORD\\OUT.3 file.",
+                           "",
+                           "      Search result:  Deleted OUT.3 IGM data file.",
+                           "",
+                           "",
+                           "    Located OUT file:  C:\\DOORS\\LORD\\OUT.4",
+                           "",
+                           "    Checking string data:  Dragon news",
+                           "    Completed search for Mirefen's OUT data files.",
+                           "",
+                           "  Detected Mirefen.dat. File is no longer in use.",
+                           "    Deleting C:\\DOORS\\LORD\\MIREFEN\\Mirefen.dat file now.",
+                           "",
+                           "    File deletion of Mirefen.dat is completed.",
+                           "",
+                           "  Mirefen IGM has been un-Installed!",
+                           "",
+                           "  To finish uninstall process, please delete the following files:",
+                           "",
+                           "  MireTime.dat, MirePlay.dat, MireTalk.txt, and MF-Usage.txt",
+                           "",
+                           "  Any other IGM data/program files can also be deleted now.",
+                           "",
+                           "    <PAUSE>"}));
+
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/3RDPARTY.DAT"),
+            Lines({";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-",
+                   ";EXAMPLE OF CORRECT USAGE:",
+                   ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
+                   ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS",
+                   ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"}));
+  EXPECT_EQ(
+      tree.ReadFile("DOORS/LORD/LOGNOW.TXT"),
+      Lines({"`2  The Daily Happenings....",
+             "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
+             "  `%A suspicious person was seen walking through town today! Rumor ",
+             "  `%has it that he is a member of the `2McCour clan, `%an infamous ",
+             "  `%gang of thieves.  Legend dictates their hideout is located ",
+             "  `%somewhere in the Forest outside of Town.  Be careful.  He may ",
+             "  `%be `#Mirefen!", "`.                                `2-`0=`2-`0=`2-`0=`2-"}));
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/OUT.4"), "Dragon news\r\n");
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"), config);
+  EXPECT_EQ(
+      Names(tree.Host("DOORS/LORD")),
+      (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "MIREFEN", "OUT.4"}));
+  EXPECT_EQ(
+      Names(tree.Host("DOORS/LORD/MIREFEN")),
+      (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE", "MirePlay.dat"}));
+}
+
+}  // namespace
