@@ -63,6 +63,10 @@ struct ReadCase {
   Values copied;       // ReadConfig
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const std::vector<ReadCase> kReadCases = {
     {"Complete",
      Lines({"C:\\DOORS\\LORD\\", "MY BBS", "C:\\DOORS\\MIRE\\", "NIGHTOWL", "THE SYSOP", "3"}),
@@ -169,6 +173,10 @@ struct WriteCase {
   int max_visits;
   std::string stored;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::vector<WriteCase> kWriteCases = {
     {"Three", 3, "3"},

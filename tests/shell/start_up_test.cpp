@@ -172,6 +172,10 @@ struct PathCase {
   bool found;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const std::vector<PathCase> kPathCases = {
     {"OwnName", "C:\\DOORS\\MIRE\\MIRECFG.EXE", "DOORS/MIRE/MIREFEN.CFG", "C:\\DOORS\\MIRE\\",
      "C:\\DOORS\\MIRE\\MIREFEN.CFG", true},
@@ -236,6 +240,10 @@ struct SummaryCase {
   std::string file;
   std::vector<std::string> value_rows;  // rows 12 to 17
 };
+
+void PrintTo(const SummaryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::vector<SummaryCase> kSummaryCases = {
     {"Complete",
