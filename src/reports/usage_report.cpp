@@ -1,13 +1,15 @@
 #include "reports/usage_report.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "config/igm_config.h"
-#include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
@@ -68,19 +70,60 @@ const std::array<std::string_view, 7> kReport2Heading = {
     "=============================================================================",
 };
 
-void AppendColumn(std::string& line, const Text255& text, std::uint8_t width) {
-  line.append(FitText(text, width, ' ').view());
+// The data lines are built in place, column by column: each column holds its text left-aligned,
+// cut when longer and filled with spaces on the right, and numbers are written in decimal with a
+// minus sign when negative, as FitText and NumberText give them. The reports format two lines
+// for every record of a database that may hold millions, so no text is allocated per column.
+class LineBuilder {
+ public:
+  void Column(std::string_view text, std::size_t width) {
+    const std::size_t kept = std::min(text.size(), width);
+    std::memcpy(end_, text.data(), kept);
+    std::memset(end_ + kept, ' ', width - kept);
+    end_ += width;
+  }
+  void Number(std::int32_t n, std::size_t width) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, n);
+    Column(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)), width);
+  }
+  std::string_view Line() const {
+    return std::string_view(line_, static_cast<std::size_t>(end_ - line_));
+  }
+
+ private:
+  char line_[80];  // the longest data line has 76 characters
+  char* end_ = line_;
+};
+
+std::string_view BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
+  line.Column(record.PlayerName, 22);
+  line.Number(record.WisdomPoints, 11);
+  line.Number(record.MaxHitPoints, 7);
+  line.Number(record.StrengthPoints, 7);
+  line.Number(record.DefensePoints, 7);
+  line.Number(record.CharmPoints, 7);
+  line.Number(record.Gems, 7);
+  line.Number(record.VisitsToday, 6);
+  return line.Line();
 }
 
-void AppendNumber(std::string& line, std::int32_t n, std::uint8_t width) {
-  AppendColumn(line, NumberText(n), width);
+std::string_view BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
+  line.Column(record.PlayerName, 22);
+  line.Number(record.GoldCoins, 11);
+  line.Number(record.KidsAdopted, 9);
+  line.Number(record.Lays, 8);
+  line.Number(record.ForestFights, 9);
+  line.Number(record.HitPointsGained, 9);
+  line.Column(record.SleepingAtInn != 0 ? "Sleeping" : "", 8);
+  return line.Line();
 }
 
 // One pass over the database under both locks: the headings, then a data line per record.
 template <std::size_t HeadingLines>
 void WriteReport(const Text255& report_file, const Text255& database, bool append,
                  const std::array<std::string_view, HeadingLines>& heading,
-                 Text255 (*data_line)(const PlayerRecord&)) {
+                 std::string_view (*build_line)(const PlayerRecord&, LineBuilder&)) {
   LockFile(report_file);
   LockFile(database);
   dos::TextWriter report;
@@ -94,7 +137,8 @@ void WriteReport(const Text255& report_file, const Text255& database, bool appen
   std::array<std::uint8_t, kPlayerRecordSize> bytes;
   while (!players.AtEnd()) {
     platform::CheckIo(players.Read(bytes), kRoutine, database);
-    platform::CheckIo(report.WriteLine(data_line(DecodePlayerRecord(bytes)).view()), kRoutine,
+    LineBuilder line;
+    platform::CheckIo(report.WriteLine(build_line(DecodePlayerRecord(bytes), line)), kRoutine,
                       report_file);
   }
 
@@ -130,35 +174,18 @@ PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize>
 }
 
 Text255 VisitorsLine(const PlayerRecord& record) {
-  std::string line;
-  line.reserve(74);
-  AppendColumn(line, record.PlayerName, 22);
-  AppendNumber(line, record.WisdomPoints, 11);
-  AppendNumber(line, record.MaxHitPoints, 7);
-  AppendNumber(line, record.StrengthPoints, 7);
-  AppendNumber(line, record.DefensePoints, 7);
-  AppendNumber(line, record.CharmPoints, 7);
-  AppendNumber(line, record.Gems, 7);
-  AppendNumber(line, record.VisitsToday, 6);
-  return Text255(line);
+  LineBuilder line;
+  return Text255(BuildVisitorsLine(record, line));
 }
 
 Text255 VisitorsLine2(const PlayerRecord& record) {
-  std::string line;
-  line.reserve(76);
-  AppendColumn(line, record.PlayerName, 22);
-  AppendNumber(line, record.GoldCoins, 11);
-  AppendNumber(line, record.KidsAdopted, 9);
-  AppendNumber(line, record.Lays, 8);
-  AppendNumber(line, record.ForestFights, 9);
-  AppendNumber(line, record.HitPointsGained, 9);
-  AppendColumn(line, record.SleepingAtInn != 0 ? "Sleeping" : "", 8);
-  return Text255(line);
+  LineBuilder line;
+  return Text255(BuildVisitorsLine2(record, line));
 }
 
 void WriteUsageReports() {
   const Text255 report_file = IgmPath + "MF-Usage.txt";
   const Text255 database = IgmPath + "mireplay.dat";
-  WriteReport(report_file, database, false, kReport1Heading, VisitorsLine);
-  WriteReport(report_file, database, true, kReport2Heading, VisitorsLine2);
+  WriteReport(report_file, database, false, kReport1Heading, BuildVisitorsLine);
+  WriteReport(report_file, database, true, kReport2Heading, BuildVisitorsLine2);
 }
