@@ -121,6 +121,15 @@ const std::vector<ReadCase> kReadCases = {
      Lines({"C:\\L\\", "`@RED `%BBS", "C:\\M\\", "`#OWL", "SYSOP", "5"}),
      {"C:\\L\\", "`@RED `%BBS", "C:\\M\\", "`#OWL", "SYSOP", "5", 5},
      {"C:\\L\\", "`@RED `%BBS", "C:\\M\\", "`#OWL", "SYSOP", "5", 5}},
+    // Files edited with the host's own tools end their lines with LF alone.
+    {"LineFeedsAlone",
+     "A\nB\nC\nD\nE\n4\n",
+     {"A", "B", "C", "D", "E", "4", 4},
+     {"A", "B", "C", "D", "E", "4", 4}},
+    {"CarriageReturnsAlone",
+     "A\rB\rC\rD\rE\r4\r",
+     {"A", "B", "C", "D", "E", "4", 4},
+     {"A", "B", "C", "D", "E", "4", 4}},
     {"CtrlZEndsTheFile",
      "A\r\nB\r\n\x1a"
      "C\r\nD\r\nE\r\n3\r\n",
