@@ -8,8 +8,8 @@
 //   DOORS/LORD/MIREFEN/MIRECFG.EXE       a symbolic link to PATH, the built program
 //   DOORS/LORD/MIREFEN/MirePlay.dat      a few players in the module's 115-byte records
 //   DOORS/LORD/MIREFEN/MIREFEN.CFG       with --config only: a complete configuration
-// The program is then started in DOORS/LORD/MIREFEN. An old tree at DIR is removed first; a
-// directory that this tool did not make is left alone.
+// The program is then started in DOORS/LORD/MIREFEN. An old tree at DIR is removed first (DIR
+// itself stays); a directory that holds anything else is left alone.
 
 #include <array>
 #include <cstdint>
@@ -111,11 +111,13 @@ fs::path DefaultProgram() {
   return self.parent_path().parent_path() / "MIRECFG.EXE";
 }
 
-// Removes an old tree at dir. Refuses a directory that holds anything but an earlier tree.
-bool RemoveOldTree(const fs::path& dir) {
+// Empties dir of an old tree, keeping the directory itself (it may be the caller's current
+// directory). Refuses a directory that holds anything but an earlier tree.
+bool ClearOldTree(const fs::path& dir) {
   std::error_code error;
-  if (!fs::exists(fs::symlink_status(dir, error))) return true;
-  if (!fs::is_directory(fs::symlink_status(dir, error))) {
+  const fs::file_status status = fs::symlink_status(dir, error);
+  if (!fs::exists(status)) return true;
+  if (!fs::is_directory(status)) {
     std::cerr << "make-sample-tree: " << dir.string() << " is not a directory\n";
     return false;
   }
@@ -124,13 +126,15 @@ bool RemoveOldTree(const fs::path& dir) {
               << " is not empty and holds no sample tree; it is left alone\n";
     return false;
   }
-  fs::remove_all(dir, error);
-  if (error) {
-    std::cerr << "make-sample-tree: cannot remove " << dir.string() << ": " << error.message()
-              << "\n";
-    return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+    fs::remove_all(entry.path(), error);
+    if (error) {
+      std::cerr << "make-sample-tree: cannot remove " << entry.path().string() << ": "
+                << error.message() << "\n";
+      return false;
+    }
   }
-  return true;
+  return !error;
 }
 
 }  // namespace
@@ -160,7 +164,11 @@ int main(int argc, char** argv) {
   std::error_code error;
   dir = fs::absolute(dir, error);
   program = fs::absolute(program, error);
-  if (!RemoveOldTree(dir)) return 1;
+  if (!fs::is_regular_file(program, error)) {
+    std::cerr << "make-sample-tree: no program at " << program.string() << " to link to\n";
+    return 1;
+  }
+  if (!ClearOldTree(dir)) return 1;
 
   const fs::path lord = dir / "DOORS" / "LORD";
   const fs::path module = lord / "MIREFEN";
