@@ -1,18 +1,20 @@
 // make-sample-tree: makes a fresh BBS tree to try MIRECFG.EXE in.
 //
-//   make-sample-tree [--config] [--exe PATH] DIR
+//   make-sample-tree [--config] [--players N] [--exe PATH] DIR
 //
 // DIR becomes drive C: (MIRECFG_DRIVES=C=DIR) and holds
 //   DOORS/LORD/LORD.EXE                  a placeholder for the game
 //   DOORS/LORD/MIREFEN/MIREFEN.EXE       a placeholder for the module's game program
 //   DOORS/LORD/MIREFEN/MIRECFG.EXE       a symbolic link to PATH, the built program
-//   DOORS/LORD/MIREFEN/MirePlay.dat      a few players in the module's 115-byte records
+//   DOORS/LORD/MIREFEN/MirePlay.dat      a few players in the module's 115-byte records (N with
+//                                        --players: the four sample players again and again)
 //   DOORS/LORD/MIREFEN/MIREFEN.CFG       with --config only: a complete configuration
 // The program is then started in DOORS/LORD/MIREFEN. An old tree at DIR is removed first (DIR
 // itself stays); a directory that holds anything else is left alone.
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -99,7 +101,7 @@ bool WriteBytes(const fs::path& path, std::string_view bytes) {
 }
 
 int Usage() {
-  std::cerr << "usage: make-sample-tree [--config] [--exe PATH] DIR\n";
+  std::cerr << "usage: make-sample-tree [--config] [--players N] [--exe PATH] DIR\n";
   return 2;
 }
 
@@ -141,12 +143,19 @@ bool ClearOldTree(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   bool with_config = false;
+  std::size_t player_count = kPlayers.size();
   fs::path program;
   fs::path dir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--config") {
       with_config = true;
+    } else if (arg == "--players") {
+      if (++i >= argc) return Usage();
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(argv[i], &end, 10);
+      if (*argv[i] == '\0' || *end != '\0' || n > 100000) return Usage();
+      player_count = n;
     } else if (arg == "--exe") {
       if (++i >= argc) return Usage();
       program = argv[i];
@@ -190,7 +199,10 @@ int main(int argc, char** argv) {
   }
 
   std::string players;
-  for (const Player& player : kPlayers) {
+  for (std::size_t i = 0; i < player_count; ++i) {
+    Player player = kPlayers[i % kPlayers.size()];
+    // Later rounds of the sample players get a number, so every line of a report differs.
+    if (i >= kPlayers.size()) player.name += " " + std::to_string(i / kPlayers.size() + 1);
     const auto record = PlayerRecord(player);
     players.append(reinterpret_cast<const char*>(record.data()), record.size());
   }

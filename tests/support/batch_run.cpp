@@ -122,11 +122,13 @@ BatchResult RunBatch(const BatchRun& run) {
   return result;
 }
 
-std::string BuiltProgram() { return MIRECFG_EXE; }
+std::string BuiltProgram() {
+  return MIRECFG_EXE;
+}
 
 void MakeSampleTree(const std::string& dir, const std::vector<std::string>& options) {
-  std::string command = std::string(MIRECFG_BINARY_DIR) + "/tools/make-sample-tree --exe '" +
-                        BuiltProgram() + "'";
+  std::string command =
+      std::string(MIRECFG_BINARY_DIR) + "/tools/make-sample-tree --exe '" + BuiltProgram() + "'";
   for (const std::string& option : options) command += " '" + option + "'";
   command += " '" + dir + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("make-sample-tree failed");

@@ -16,11 +16,11 @@ struct BatchResult {
 };
 
 struct BatchRun {
-  std::string program;                    // host path the program is started by
-  std::string working_directory;          // host directory to start in
-  std::string drives;                     // MIRECFG_DRIVES, e.g. "C=/tmp/tree"
-  std::string keys;                       // bytes for standard input
-  std::vector<std::string> extra_env;     // further "NAME=value" entries
+  std::string program;                 // host path the program is started by
+  std::string working_directory;       // host directory to start in
+  std::string drives;                  // MIRECFG_DRIVES, e.g. "C=/tmp/tree"
+  std::string keys;                    // bytes for standard input
+  std::vector<std::string> extra_env;  // further "NAME=value" entries
   int timeout_seconds = 120;
 };
 

@@ -16,6 +16,8 @@ LockWatch::LockWatch() {
   });
 }
 
-LockWatch::~LockWatch() { platform::dos::SetOpenObserver(nullptr); }
+LockWatch::~LockWatch() {
+  platform::dos::SetOpenObserver(nullptr);
+}
 
 }  // namespace testing_support

@@ -25,6 +25,8 @@ TempTree::TempTree() {
 
 TempTree::~TempTree() {
   std::error_code ignored;
+  // A test that worked inside the tree leaves it first, so later commands have a current folder.
+  fs::current_path(fs::temp_directory_path(), ignored);
   // Read-only folders made by a test must not stop the clean-up.
   for (auto it = fs::recursive_directory_iterator(root_, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
@@ -38,7 +40,9 @@ std::string TempTree::Host(std::string_view relative) const {
   return root_ + "/" + std::string(relative);
 }
 
-void TempTree::MakeDir(std::string_view relative) const { fs::create_directories(Host(relative)); }
+void TempTree::MakeDir(std::string_view relative) const {
+  fs::create_directories(Host(relative));
+}
 
 void TempTree::WriteFile(std::string_view relative, std::string_view bytes) const {
   fs::path path = Host(relative);
@@ -54,7 +58,9 @@ std::string TempTree::ReadFile(std::string_view relative) const {
   return contents.str();
 }
 
-bool TempTree::Exists(std::string_view relative) const { return fs::exists(Host(relative)); }
+bool TempTree::Exists(std::string_view relative) const {
+  return fs::exists(Host(relative));
+}
 
 void TempTree::ChangeDir(std::string_view relative) const {
   std::string dir = Host(relative);

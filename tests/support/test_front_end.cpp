@@ -73,11 +73,15 @@ std::optional<int> RunUntilEnd(const std::function<void()>& fn) {
 }
 
 namespace {
-const platform::Screen& TheScreen() { return platform::console::CurrentScreen(); }
+const platform::Screen& TheScreen() {
+  return platform::console::CurrentScreen();
+}
 constexpr char kHex[] = "0123456789ABCDEF";
 }  // namespace
 
-std::string RowText(int row) { return TheScreen().RowText(row); }
+std::string RowText(int row) {
+  return TheScreen().RowText(row);
+}
 
 std::string RowTrimmed(int row) {
   std::string text = RowText(row);
@@ -87,13 +91,15 @@ std::string RowTrimmed(int row) {
 
 std::string RowColours(int row) {
   std::string out;
-  for (int c = 1; c <= platform::kScreenColumns; ++c) out.push_back(kHex[TheScreen().CellAt(c, row).fg]);
+  for (int c = 1; c <= platform::kScreenColumns; ++c)
+    out.push_back(kHex[TheScreen().CellAt(c, row).fg]);
   return out;
 }
 
 std::string RowBackgrounds(int row) {
   std::string out;
-  for (int c = 1; c <= platform::kScreenColumns; ++c) out.push_back(kHex[TheScreen().CellAt(c, row).bg]);
+  for (int c = 1; c <= platform::kScreenColumns; ++c)
+    out.push_back(kHex[TheScreen().CellAt(c, row).bg]);
   return out;
 }
 

@@ -192,7 +192,9 @@ TmuxSession::TmuxSession() {
   socket_ = "mirecfg-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
-TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+  Tmux({"kill-server"});
+}
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args) {
   std::string command = "tmux -L " + ShellQuote(socket_) + " -f /dev/null";
@@ -231,7 +233,9 @@ std::string TmuxSession::CaptureRaw(bool colours) {
   return Tmux({"capture-pane", "-p", "-N", "-t", "main"});
 }
 
-TermScreen TmuxSession::Capture() { return ParseCapture(CaptureRaw(true)); }
+TermScreen TmuxSession::Capture() {
+  return ParseCapture(CaptureRaw(true));
+}
 
 bool TmuxSession::WaitFor(const std::function<bool(const TermScreen&)>& pred, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -259,7 +263,8 @@ bool TmuxSession::Dead() {
 }
 
 int TmuxSession::ExitStatus() {
-  std::string out = Tmux({"display-message", "-p", "-t", "main", "#{pane_dead}:#{pane_dead_status}"});
+  std::string out =
+      Tmux({"display-message", "-p", "-t", "main", "#{pane_dead}:#{pane_dead_status}"});
   if (out.rfind("1:", 0) != 0) return -1;
   return std::atoi(out.c_str() + 2);
 }
