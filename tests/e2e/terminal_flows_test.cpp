@@ -186,6 +186,7 @@ TEST_P(TerminalFlow, RunsAsScripted) {
       ExpectScreen(tmux, flow / (words.at(1) + ".screen"));
     } else if (command == "file") {
       const fs::path golden = flow / "expect" / words.at(1);
+      ASSERT_TRUE(tree.Exists(words.at(1))) << words.at(1) << " is not there";
       if (Updating()) {
         WriteAll(golden, tree.ReadFile(words.at(1)));
       } else {
