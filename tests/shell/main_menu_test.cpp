@@ -11,62 +11,17 @@
 #include "shell/program_state.h"
 #include "shell/start_up.h"
 #include "support/program_fixture.h"
+#include "support/screen_spec.h"
 
 namespace {
 
 namespace keys = testing_support::keys;
 using testing_support::Lines;
 
-// A screen row as the tests write it: "{X}" (X a hex digit) sets the text colour for the
-// characters after it; the cells after the text are blank in colour `fill`.
-struct RowSpec {
-  std::string text;
-  std::string colours;
-};
-
-RowSpec ParseRow(std::string_view spec, char fill) {
-  RowSpec row;
-  char colour = fill;
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] == '{' && i + 2 < spec.size() && spec[i + 2] == '}') {
-      colour = spec[i + 1];
-      i += 2;
-      continue;
-    }
-    row.text.push_back(spec[i]);
-    row.colours.push_back(colour);
-  }
-  row.text.resize(platform::kScreenColumns, ' ');
-  row.colours.resize(platform::kScreenColumns, fill);
-  return row;
-}
-
-RowSpec RowOf(const platform::Screen& screen, int row) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  RowSpec out;
-  for (int column = 1; column <= platform::kScreenColumns; ++column) {
-    const platform::Cell& cell = screen.CellAt(column, row);
-    out.text.push_back(static_cast<char>(cell.ch));
-    out.colours.push_back(kHex[cell.fg]);
-  }
-  return out;
-}
-
-// Compares every row of the screen, text and colours; rows past the list are blank in `fill`.
-void ExpectScreen(const platform::Screen& screen, const std::vector<std::string>& rows,
-                  char fill = '7') {
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
-    const std::string spec = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
-    const RowSpec expected = ParseRow(spec, fill);
-    const RowSpec actual = RowOf(screen, row);
-    EXPECT_EQ(actual.text, expected.text) << "row " << row;
-    EXPECT_EQ(actual.colours, expected.colours) << "row " << row;
-    for (int column = 1; column <= platform::kScreenColumns; ++column) {
-      const platform::Cell& cell = screen.CellAt(column, row);
-      ASSERT_TRUE(cell.bg == 0 && !cell.blink) << "row " << row << " column " << column;
-    }
-  }
-}
+using testing_support::ExpectScreen;
+using testing_support::ParseRow;
+using testing_support::RowOf;
+using testing_support::RowSpec;
 
 constexpr char kMark = '\xfb';
 
