@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/igm_config.h"
+#include "lord_test_support.h"
 #include "platform/console.h"
 #include "shell/program_state.h"
 #include "support/lock_watch.h"
@@ -14,6 +15,8 @@
 #include "support/test_front_end.h"
 
 namespace {
+
+using namespace lord_test;
 
 using testing_support::Colours;
 using testing_support::Lines;
@@ -25,11 +28,6 @@ using testing_support::RowText;
 constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
 constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
 constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
-
-const std::string kHeader = Lines(
-    {";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-", ";EXAMPLE OF CORRECT USAGE:",
-     ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
-     ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS", ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"});
 
 // Lock files (a name ending in X) still lying anywhere in the tree.
 std::vector<std::string> LocksLeft(const std::string& root) {

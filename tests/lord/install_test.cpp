@@ -9,6 +9,7 @@
 
 #include "config/igm_config.h"
 #include "console/keys.h"
+#include "lord_test_support.h"
 #include "platform/console.h"
 #include "shell/program_state.h"
 #include "support/lock_watch.h"
@@ -16,6 +17,8 @@
 #include "support/test_front_end.h"
 
 namespace {
+
+using namespace lord_test;
 
 namespace fs = std::filesystem;
 namespace keys = testing_support::keys;
@@ -29,11 +32,6 @@ constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
 constexpr char kNews[] = "DOORS/LORD/LOGNOW.TXT";
 constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
 constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
-
-const std::string kHeader = Lines(
-    {";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-", ";EXAMPLE OF CORRECT USAGE:",
-     ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
-     ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS", ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"});
 
 const std::string kHeading =
     Lines({"`2  The Daily Happenings....",
@@ -55,22 +53,6 @@ std::vector<std::string> LocksLeft(const std::string& root) {
   return left;
 }
 
-// Every file of the tree with its bytes.
-std::vector<std::pair<std::string, std::string>> Files(const testing_support::TempTree& tree) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
-    std::string relative = fs::relative(entry.path(), tree.root()).string();
-    files.emplace_back(relative, entry.is_regular_file() ? tree.ReadFile(relative) : "<dir>");
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // The 25 rows a screen shows when the given lines were written from row 1: the last 25 of them
 // once they have scrolled, or all of them followed by empty rows.
 std::vector<std::string> Shown(std::vector<std::string> lines) {
@@ -78,13 +60,6 @@ std::vector<std::string> Shown(std::vector<std::string> lines) {
     lines.erase(lines.begin(), lines.end() - platform::kScreenRows);
   lines.resize(platform::kScreenRows);
   return lines;
-}
-
-std::vector<std::string> Rows(const platform::Screen& screen) {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= platform::kScreenRows; ++row)
-    rows.push_back(Trimmed(screen.RowText(row)));
-  return rows;
 }
 
 // The lines of an install of an absent entry up to the announcement question's answer.

@@ -12,6 +12,7 @@
 
 #include "config/igm_config.h"
 #include "lord/install.h"
+#include "lord_test_support.h"
 #include "platform/console.h"
 #include "shell/main_menu.h"
 #include "shell/program_state.h"
@@ -20,6 +21,8 @@
 #include "support/test_front_end.h"
 
 namespace {
+
+using namespace lord_test;
 
 namespace fs = std::filesystem;
 using testing_support::Colours;
@@ -31,11 +34,6 @@ using testing_support::RowText;
 constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
 constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
 constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
-
-const std::string kHeader = Lines(
-    {";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-", ";EXAMPLE OF CORRECT USAGE:",
-     ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
-     ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS", ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"});
 
 const std::string kAlpha = Lines({"C:\\LORD\\A.EXE", "`2Alpha"});
 const std::string kBeta = Lines({"C:\\LORD\\B.EXE", "`3Beta"});
@@ -58,24 +56,12 @@ std::vector<std::string> FileNames(const std::string& dir) {
   return names;
 }
 
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // The 25 rows a screen shows when the given lines were written from row 1.
 std::vector<std::string> Shown(std::vector<std::string> lines) {
   if (lines.size() > platform::kScreenRows)
     lines.erase(lines.begin(), lines.end() - platform::kScreenRows);
   lines.resize(platform::kScreenRows);
   return lines;
-}
-
-std::vector<std::string> Rows(const platform::Screen& screen) {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= platform::kScreenRows; ++row)
-    rows.push_back(Trimmed(screen.RowText(row)));
-  return rows;
 }
 
 // Files created, deleted and renamed in one folder, in the order they happened, as

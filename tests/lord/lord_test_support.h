@@ -1,0 +1,47 @@
+// What the tests of LORD's add-on list, Install and Un-Install share: the list's comment header
+// and ways to read a tree and a screen back.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/screen.h"
+#include "support/temp_tree.h"
+
+namespace lord_test {
+
+using testing_support::Lines;
+
+inline const std::string kHeader = Lines(
+    {";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-", ";EXAMPLE OF CORRECT USAGE:",
+     ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
+     ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS", ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"});
+
+// Every file of the tree with its bytes.
+inline std::vector<std::pair<std::string, std::string>> Files(
+    const testing_support::TempTree& tree) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+    std::string relative = std::filesystem::relative(entry.path(), tree.root()).string();
+    files.emplace_back(relative, entry.is_regular_file() ? tree.ReadFile(relative) : "<dir>");
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+inline std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+inline std::vector<std::string> Rows(const platform::Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= platform::kScreenRows; ++row)
+    rows.push_back(Trimmed(screen.RowText(row)));
+  return rows;
+}
+
+}  // namespace lord_test
