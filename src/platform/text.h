@@ -16,13 +16,13 @@ class Text {
 
   Text() = default;
   Text(const char* value) : Text(std::string_view(value)) {}
-  Text(std::string_view value) : value_(value.substr(0, std::min(value.size(), Capacity))) {}
+  Text(std::string_view value) : value_(value.data(), std::min(value.size(), Capacity)) {}
   Text(const std::string& value) : Text(std::string_view(value)) {}
   template <std::size_t Other>
   Text(const Text<Other>& other) : Text(other.view()) {}
 
   Text& operator=(std::string_view value) {
-    value_.assign(value.substr(0, std::min(value.size(), Capacity)));
+    value_.assign(value.data(), std::min(value.size(), Capacity));
     return *this;
   }
   Text& operator=(const char* value) { return *this = std::string_view(value); }
@@ -30,7 +30,7 @@ class Text {
 
   // Appends as far as the capacity allows.
   Text& operator+=(std::string_view more) {
-    value_.append(more.substr(0, std::min(more.size(), Capacity - value_.size())));
+    value_.append(more.data(), std::min(more.size(), Capacity - value_.size()));
     return *this;
   }
   Text& operator+=(char c) {
