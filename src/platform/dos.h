@@ -23,7 +23,7 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;  // also a name longer than 79 characters
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;  // a directory, a read-only file or folder, no permission
-inline constexpr int kFileExists = 80;  // an exclusive create found the file there
+inline constexpr int kFileExists = 80;   // an exclusive create found the file there
 inline constexpr int kReadPastEnd = 100;
 inline constexpr int kDiskWriteError = 101;
 
@@ -39,15 +39,15 @@ struct DriveMapping {
 
 // Parses a drive map such as "C=/srv/bbs;D=/mnt/games". On a malformed map, or one that names
 // a directory that does not exist, returns a message for the person running the program.
-std::optional<std::string> ParseDriveMap(std::string_view spec, std::vector<DriveMapping>& out);
+std::optional<std::string> ParseDriveMap(std::string_view map_text, std::vector<DriveMapping>& out);
 void SetDriveMap(std::vector<DriveMapping> drives);
 const std::vector<DriveMapping>& DriveMap();
 
 // The current directory, as a host directory that lies on a mapped drive. Returns a message
 // when it does not lie on one.
 std::optional<std::string> SetCurrentHostDirectory(std::string host_directory);
-char CurrentDrive();                 // 'C'
-std::string CurrentDosDirectory();   // "C:\DOORS\MIRE" (the root is "C:\")
+char CurrentDrive();                // 'C'
+std::string CurrentDosDirectory();  // "C:\DOORS\MIRE" (the root is "C:\")
 
 // The host path of a DOS name. Each component is looked up without regard to letter case (an
 // exact match wins, then the first in sorted order). For a name that does not exist, the last

@@ -239,16 +239,17 @@ Resolved Resolve(std::string_view dos_name) {
 
 }  // namespace internal
 
-std::optional<std::string> ParseDriveMap(std::string_view spec, std::vector<DriveMapping>& out) {
+std::optional<std::string> ParseDriveMap(std::string_view map_text,
+                                         std::vector<DriveMapping>& out) {
   const std::string example =
       " (write it as L=/absolute/dir, entries separated by \";\", "
       "such as C=/srv/bbs;D=/mnt/games)";
-  if (spec.empty()) return "MIRECFG_DRIVES is empty: name at least one drive" + example;
+  if (map_text.empty()) return "MIRECFG_DRIVES is empty: name at least one drive" + example;
   std::vector<DriveMapping> parsed;
   std::size_t start = 0;
   for (;;) {
-    std::size_t end = spec.find(';', start);
-    std::string entry(spec.substr(start, end == std::string_view::npos ? end : end - start));
+    std::size_t end = map_text.find(';', start);
+    std::string entry(map_text.substr(start, end == std::string_view::npos ? end : end - start));
     const std::string shown = "MIRECFG_DRIVES entry \"" + entry + "\"";
     if (entry.empty()) return shown + " is empty" + example;
     if (entry.size() < 2 || !IsLetter(entry[0]) || entry[1] != '=')

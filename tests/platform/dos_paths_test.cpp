@@ -25,7 +25,7 @@ TEST_F(DosPathsTest, DriveMapParserAcceptsWellFormedMaps) {
   tree.MakeDir("games");
   const std::string root = tree.root();
   struct Case {
-    std::string spec;
+    std::string map;
     std::vector<std::pair<char, std::string>> expected;
   };
   const Case cases[] = {
@@ -36,10 +36,10 @@ TEST_F(DosPathsTest, DriveMapParserAcceptsWellFormedMaps) {
   };
   for (const Case& c : cases) {
     std::vector<dos::DriveMapping> out;
-    EXPECT_EQ(dos::ParseDriveMap(c.spec, out), std::nullopt) << c.spec;
+    EXPECT_EQ(dos::ParseDriveMap(c.map, out), std::nullopt) << c.map;
     std::vector<std::pair<char, std::string>> got;
     for (const dos::DriveMapping& d : out) got.emplace_back(d.letter, d.host_root);
-    EXPECT_EQ(got, c.expected) << c.spec;
+    EXPECT_EQ(got, c.expected) << c.map;
   }
 }
 
@@ -47,7 +47,7 @@ TEST_F(DosPathsTest, DriveMapParserNamesTheBadEntry) {
   tree.WriteFile("plain.txt", "x");
   const std::string root = tree.root();
   struct Case {
-    std::string spec;
+    std::string map;
     std::string bad_entry;
     std::string problem;
   };
@@ -66,8 +66,8 @@ TEST_F(DosPathsTest, DriveMapParserNamesTheBadEntry) {
   };
   for (const Case& c : cases) {
     std::vector<dos::DriveMapping> out = {{'Q', "/"}};
-    std::optional<std::string> message = dos::ParseDriveMap(c.spec, out);
-    ASSERT_TRUE(message.has_value()) << c.spec;
+    std::optional<std::string> message = dos::ParseDriveMap(c.map, out);
+    ASSERT_TRUE(message.has_value()) << c.map;
     EXPECT_NE(message->find("\"" + c.bad_entry + "\""), std::string::npos) << *message;
     EXPECT_NE(message->find(c.problem), std::string::npos) << *message;
     // A refused map leaves the caller's map as it was.

@@ -11,7 +11,7 @@
 #include "shell/program_state.h"
 #include "shell/start_up.h"
 #include "support/program_fixture.h"
-#include "support/screen_spec.h"
+#include "support/screen_rows.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/dos.h"
 #include "shell/program_state.h"
 #include "support/program_fixture.h"
-#include "support/screen_spec.h"
+#include "support/screen_rows.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ struct RowSpec {
   std::string colours;
 };
 
-RowSpec ParseRow(std::string_view spec, char fill);
+RowSpec ParseRow(std::string_view row_text, char fill);
 RowSpec RowOf(const platform::Screen& screen, int row);
 // Compares every row of the screen, text and colours, all on black without blinking; rows past
 // the list are blank in `fill`.

@@ -1,19 +1,19 @@
-#include "support/screen_spec.h"
+#include "support/screen_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace testing_support {
 
-RowSpec ParseRow(std::string_view spec, char fill) {
+RowSpec ParseRow(std::string_view row_text, char fill) {
   RowSpec row;
   char colour = fill;
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] == '{' && i + 2 < spec.size() && spec[i + 2] == '}') {
-      colour = spec[i + 1];
+  for (std::size_t i = 0; i < row_text.size(); ++i) {
+    if (row_text[i] == '{' && i + 2 < row_text.size() && row_text[i + 2] == '}') {
+      colour = row_text[i + 1];
       i += 2;
       continue;
     }
-    row.text.push_back(spec[i]);
+    row.text.push_back(row_text[i]);
     row.colours.push_back(colour);
   }
   row.text.resize(platform::kScreenColumns, ' ');
@@ -34,8 +34,8 @@ RowSpec RowOf(const platform::Screen& screen, int row) {
 
 void ExpectScreen(const platform::Screen& screen, const std::vector<std::string>& rows, char fill) {
   for (int row = 1; row <= platform::kScreenRows; ++row) {
-    const std::string spec = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
-    const RowSpec expected = ParseRow(spec, fill);
+    const std::string row_text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+    const RowSpec expected = ParseRow(row_text, fill);
     const RowSpec actual = RowOf(screen, row);
     EXPECT_EQ(actual.text, expected.text) << "row " << row;
     EXPECT_EQ(actual.colours, expected.colours) << "row " << row;
