@@ -45,15 +45,52 @@ char ReadAnnounceAnswer() {
   }
 }
 
-// Appends the module's two entry lines to the list under its lock.
-void AppendEntry(std::string_view name_line) {
+// True when the list holds the module's program line where an entry's program line stands,
+// paired as FindIgmEntry pairs the lines. The caller holds the list's lock.
+bool ListHoldsEntry() {
+  dos::TextReader list;
+  platform::CheckIo(list.Open(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
+  bool found = false;
+  bool expect_program_line = true;
+  while (!list.AtEnd()) {
+    std::string line = list.ReadWholeLine();
+    platform::CheckIo(list.error(), "InstallIgm", ThirdPartyFile);
+    if (!IsEntryLine(line)) continue;
+    if (expect_program_line && IsIgmProgramLine(line)) found = true;
+    expect_program_line = !expect_program_line;
+  }
+  platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
+  return found;
+}
+
+// Appends the module's two entry lines to the list under its lock. Another node may have
+// installed the module while the sysop answered the version question, with the list unlocked:
+// the list is looked at again under the lock, and nothing is written when the entry is there.
+// False in that case.
+bool AppendEntry(std::string_view name_line) {
   LockFile(ThirdPartyFile);
+  if (ListHoldsEntry()) {
+    UnlockFile(ThirdPartyFile);
+    return false;
+  }
   dos::TextWriter list;
   platform::CheckIo(list.Append(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
   platform::CheckIo(list.WriteLine(IgmPath + "MIREFEN *"), "InstallIgm", ThirdPartyFile);
   platform::CheckIo(list.WriteLine(name_line), "InstallIgm", ThirdPartyFile);
   platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
   UnlockFile(ThirdPartyFile);
+  return true;
+}
+
+// The end of an install that finds the module's entry in the list already.
+void ReportInstalledAlready() {
+  WriteBlankLine();
+  WriteCodedLn("  `$WAIT A SECOND!");
+  WriteBlankLine();
+  WriteCodedLn("  `%The `!Mirefen `%IGM appears to be Installed already!");
+  WriteBlankLine();
+  IsInstalled = 1;
+  PausePrompt();
 }
 
 }  // namespace
@@ -79,13 +116,7 @@ void InstallIgm() {
   }
 
   if (FindIgmEntry()) {
-    WriteBlankLine();
-    WriteCodedLn("  `$WAIT A SECOND!");
-    WriteBlankLine();
-    WriteCodedLn("  `%The `!Mirefen `%IGM appears to be Installed already!");
-    WriteBlankLine();
-    IsInstalled = 1;
-    PausePrompt();
+    ReportInstalledAlready();
     return;
   }
 
@@ -101,7 +132,10 @@ void InstallIgm() {
     name_line = "`#Mirefen";
   }
 
-  AppendEntry(name_line);
+  if (!AppendEntry(name_line)) {
+    ReportInstalledAlready();
+    return;
+  }
 
   WriteBlankLine();
   WriteCodedLn("  `0The following data was written to the `%3rdparty.dat `0file: ");

@@ -302,6 +302,38 @@ TEST_F(InstallTest, SecondInstallFindsTheFirst) {
   EXPECT_EQ(RowText(7), Padded("  WAIT A SECOND!"));
 }
 
+// Another node may install the module while the version question waits with the list unlocked:
+// the entry it wrote is found when this install comes to write, and none is added.
+TEST_F(InstallTest, EntryWrittenMeanwhileByAnotherNodeIsNotDoubled) {
+  struct Case {
+    const char* name;
+    std::string program_line;
+  };
+  const Case cases[] = {{"module directory", kModuleLine}, {"program directory", kStartDirLine}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.WriteFile(kList, kHeader);
+    const std::string other_node = kHeader + Lines({c.program_line, "`#Mirefen"});
+    bool written = false;
+    front_end.OnKeyWait([&](const platform::Screen&) {
+      if (!written) tree.WriteFile(kList, other_node);
+      written = true;
+    });
+    platform::console::Reset();
+    Install("yx");
+    EXPECT_EQ(tree.ReadFile(kList), other_node);
+    EXPECT_FALSE(tree.Exists(kNews));
+    EXPECT_EQ(IsInstalled, 1);
+    EXPECT_EQ(Rows(platform::console::CurrentScreen()),
+              Shown({"  Examining 3RDPARTY.DAT file ...", "",
+                     "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "", "",
+                     "  Ready to write the M.R.F.N. entry in 3rdparty.dat file.",
+                     "  Do you want version number data added to the entry? [y/N] Yes", "",
+                     "  WAIT A SECOND!", "", "  The Mirefen IGM appears to be Installed already!",
+                     "", "          >"}));
+  }
+}
+
 TEST_F(InstallTest, AnnouncementAppendedToTheNewsFile) {
   struct Case {
     const char* name;
