@@ -1,0 +1,510 @@
+// Several nodes at once on one tree: copies of the built program and peers that follow the
+// lock-file rule (lock_peer) use the same files. Nothing may be lost or doubled, every use of a
+// shared file happens while its lock exists, an abandoned lock is broken after about 3 seconds
+// without a busy core, a lock in another letter case counts, and a program killed at any moment
+// of an Un-Install leaves the old list or the new one.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/batch_run.h"
+#include "support/node_process.h"
+#include "support/open_audit.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using testing_support::HasRow;
+using testing_support::Lines;
+using testing_support::NodeProcess;
+
+constexpr char kLord[] = "DOORS/LORD";
+constexpr char kModule[] = "DOORS/LORD/MIREFEN";
+constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
+
+const std::vector<std::string> kHeader = {
+    ";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-",
+    ";EXAMPLE OF CORRECT USAGE:",
+    ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
+    ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS",
+    ";(YES, TWO LINES ARE NEEDED FOR EACH APP)",
+};
+const std::vector<std::string> kJail = {"C:\\DOORS\\LORD\\IGMS\\JAIL\\JAIL.EXE *", "`2Town Jail"};
+const std::vector<std::string> kBarak = {"C:\\DOORS\\LORD\\IGMS\\BARAK\\BARAK.EXE *",
+                                         "`%Barak's House"};
+const std::vector<std::string> kPeerEntry = {"C:\\DOORS\\LORD\\IGMS\\POND\\POND.EXE *",
+                                             "`3Peer's Pond"};
+const std::vector<std::string> kModuleEntry = {"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *",
+                                               "`#Mirefen`0 v2.24 Beta"};
+
+const std::vector<std::string> kNews = {
+    "`2  The Daily Happenings....",
+    "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
+    "  `%A suspicious person was seen walking through town today! Rumor ",
+    "  `%has it that he is a member of the `2McCour clan, `%an infamous ",
+    "  `%gang of thieves.  Legend dictates their hideout is located ",
+    "  `%somewhere in the Forest outside of Town.  Be careful.  He may ",
+    "  `%be `#Mirefen!",
+    "`.                                `2-`0=`2-`0=`2-`0=`2-",
+};
+
+// The usage reports of the sample tree's four players.
+const std::vector<std::string> kReports = {
+    "          Mirefen IGM:   Visitors Info Report:    ",
+    "===========================================================================",
+    "                      Wisdom     Max    Str.   Def.   Charm         Visits ",
+    "LORD Name             Points     HPs.   Pts.   Pts.   Pts.   Gems   Today  ",
+    "===========================================================================",
+    "Bramblewick           950        50     12     9      3      7      2     ",
+    "`!Marsh `#Witch       4210       175    48     40     22     31     5     ",
+    "Old Tallow            0          20     5      3      1      0      0     ",
+    "Fen Warden Ilse       1875       96     27     21     9      12     1     ",
+    " ",
+    " ",
+    "           MIREFEN IGM:   Visitors Info Report #2:    ",
+    "=============================================================================",
+    "                      Gold       Kids             Forest   HPs      Lair Inn ",
+    "LORD Name             Coins      Adopted  Lays    Fights   Gained   Status   ",
+    "=============================================================================",
+    "Bramblewick           12000      0        1       14       35               ",
+    "`!Marsh `#Witch       880450     2        6       57       140      Sleeping",
+    "Old Tallow            25         0        0       0        0                ",
+    "Fen Warden Ilse       64300      1        3       33       78       Sleeping",
+};
+
+// Rows of the screens the program waits at.
+const std::string kMenuTitle = "     -=-=-=-= [ Mirefen Config v2.24 Beta ]-=-=-=-";
+const std::string kVersionQuestion = "  Do you want version number data added to the entry? [y/N]";
+const std::string kAnnounceQuestion = "  Choice [Y/n] :";
+const std::string kPause = "    <PAUSE>";
+const std::string kInstalledNow = "  Mirefen v2.24 Beta IGM is now Installed!";
+const std::string kInstalledAlready = "  The Mirefen IGM appears to be Installed already!";
+
+// The lines, each ended by CR LF.
+std::string File(std::initializer_list<std::vector<std::string>> parts) {
+  std::string bytes;
+  for (const auto& part : parts)
+    for (const std::string& line : part) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string LockPeer() {
+  return std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/lock_peer";
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The names OpenAudit watches: every shared file of the LORD and module folders.
+std::set<std::string> GuardedNames() {
+  std::set<std::string> names = {"3RDPARTY.DAT", "LOGNOW.TXT",   "MIREFEN.DEL", "MIREFEN.CFG",
+                                 "MIREPLAY.DAT", "MF-USAGE.TXT", "MIREFEN.DAT"};
+  for (int n = 0; n <= 150; ++n) names.insert("OUT." + std::to_string(n));
+  return names;
+}
+
+class Nodes : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_support::MakeSampleTree(tree.root(), {"--config"}); }
+
+  void TearDown() override {
+    for (auto& audit : audits) {
+      if (!audit->active()) continue;
+      EXPECT_EQ(audit->Unguarded(), std::vector<std::string>{}) << "uses without their lock";
+    }
+  }
+
+  // Watches the LORD and module folders from now on (the tree is made by then).
+  void Audit() {
+    for (const char* folder : {kLord, kModule})
+      audits.push_back(
+          std::make_unique<testing_support::OpenAudit>(tree.Host(folder), GuardedNames()));
+  }
+
+  std::unique_ptr<NodeProcess> Program() {
+    return std::make_unique<NodeProcess>(
+        testing_support::NodeStart{{tree.Host(std::string(kModule) + "/MIRECFG.EXE")},
+                                   tree.Host(kModule),
+                                   "C=" + tree.root(),
+                                   {}});
+  }
+
+  // A peer on another node; `args` follow the program name.
+  std::unique_ptr<NodeProcess> Peer(std::vector<std::string> args) {
+    args.insert(args.begin(), LockPeer());
+    return std::make_unique<NodeProcess>(testing_support::NodeStart{args, "", "", {}});
+  }
+
+  // Past the start-up summary's pause to the main menu.
+  static void ToMenu(NodeProcess& program) {
+    ASSERT_NE(program.WaitForRow(kPause), "") << program.output() << program.errors();
+    program.Send("x");
+    ASSERT_NE(program.WaitForRow(kMenuTitle), "") << program.output() << program.errors();
+  }
+
+  // Answers every question until the program ends: y to the version question, `announce` to the
+  // announcement question, a key at each pause and Q in the main menu. Returns the screens seen.
+  static std::vector<std::string> Finish(NodeProcess& program, const std::string& announce = "n") {
+    std::vector<std::string> screens;
+    for (;;) {
+      std::string screen = program.WaitForScreen([](const std::string&) { return true; });
+      if (screen.empty()) return screens;
+      screens.push_back(screen);
+      if (HasRow(screen, kVersionQuestion)) program.Send("y");
+      if (HasRow(screen, kAnnounceQuestion)) program.Send(announce);
+      if (HasRow(screen, kPause)) program.Send("x");
+      if (HasRow(screen, kMenuTitle)) program.Send("Q");
+    }
+  }
+
+  static bool AnyScreenHasRow(const std::vector<std::string>& screens, const std::string& row) {
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const std::string& screen) { return HasRow(screen, row); });
+  }
+
+  testing_support::TempTree tree;
+  std::vector<std::unique_ptr<testing_support::OpenAudit>> audits;
+};
+
+TEST_F(Nodes, TwoCopiesInstallingAtOnceWriteTheEntryOnce) {
+  tree.WriteFile(kList, File({kHeader, kJail, kBarak}));
+  Audit();
+  auto first = Program();
+  auto second = Program();
+  ToMenu(*first);
+  ToMenu(*second);
+  // Both have looked at the list and found no entry before either answers.
+  first->Send("I");
+  second->Send("I");
+  ASSERT_NE(first->WaitForRow(kVersionQuestion), "") << first->output();
+  ASSERT_NE(second->WaitForRow(kVersionQuestion), "") << second->output();
+  first->Send("y");
+  second->Send("y");
+  const std::vector<std::string> first_screens = Finish(*first, "\r");
+  const std::vector<std::string> second_screens = Finish(*second, "\r");
+  EXPECT_EQ(first->Wait().status, 0) << first->errors();
+  EXPECT_EQ(second->Wait().status, 0) << second->errors();
+
+  EXPECT_EQ(tree.ReadFile(kList), File({kHeader, kJail, kBarak, kModuleEntry}));
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/LOGNOW.TXT"), File({kNews}));
+  // One of them installed; the other found the entry there when it came to write it.
+  EXPECT_NE(AnyScreenHasRow(first_screens, kInstalledNow),
+            AnyScreenHasRow(second_screens, kInstalledNow));
+  EXPECT_NE(AnyScreenHasRow(first_screens, kInstalledAlready),
+            AnyScreenHasRow(second_screens, kInstalledAlready));
+  EXPECT_EQ(Names(tree.Host(kLord)),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "MIREFEN"}));
+}
+
+// A peer holds a shared file while the program comes to write it, and writes to it itself just
+// before it lets go: the program must wait, so the peer's lines are neither lost nor overwritten
+// by a copy the program made before.
+struct PeerCase {
+  const char* name;
+  std::string list;    // 3RDPARTY.DAT at the start
+  std::string before;  // keys sent in the main menu before the peer takes its lock
+  std::string ready;   // with `before`: the row of the screen to wait for
+  std::string file;    // the file the peer holds, relative to the tree
+  std::vector<std::string> peer_lines;
+  std::string after;     // keys sent once the peer holds its lock
+  std::string expected;  // the file afterwards
+};
+
+class PeerWhileProgramWrites : public Nodes, public ::testing::WithParamInterface<PeerCase> {};
+
+TEST_P(PeerWhileProgramWrites, NothingIsLost) {
+  const PeerCase& c = GetParam();
+  tree.WriteFile(kList, c.list);
+  Audit();
+  auto program = Program();
+  ToMenu(*program);
+  if (!c.before.empty()) {
+    program->Send(c.before);
+    ASSERT_NE(program->WaitForScreen(
+                  [&](const std::string& s) { return s.find(c.ready) != std::string::npos; }),
+              "")
+        << program->output();
+  }
+  std::vector<std::string> args = {"hold-then-append", tree.Host(c.file), "1500"};
+  args.insert(args.end(), c.peer_lines.begin(), c.peer_lines.end());
+  auto peer = Peer(args);
+  ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
+  program->Send(c.after);
+  Finish(*program);
+  EXPECT_EQ(program->Wait().status, 0) << program->errors() << program->output();
+  EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
+  EXPECT_EQ(tree.ReadFile(c.file), c.expected);
+}
+
+// The sample tree's configuration with the board's name changed in the editor.
+const std::string kConfigChanged = File(
+    {{"C:\\DOORS\\LORD\\", "NEW BBS", "C:\\DOORS\\LORD\\MIREFEN\\", "NIGHTOWL", "THE SYSOP", "3"}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, PeerWhileProgramWrites,
+    ::testing::Values(PeerCase{"InstallAppendsAfterThePeersEntry", File({kHeader, kJail}), "I",
+                               kVersionQuestion, kList, kPeerEntry, "y",
+                               File({kHeader, kJail, kPeerEntry, kModuleEntry})},
+                      PeerCase{"UninstallKeepsThePeersEntry",
+                               File({kHeader, kJail, kModuleEntry, kBarak}), "", "", kList,
+                               kPeerEntry, "U", File({kHeader, kJail, kBarak, kPeerEntry})},
+                      PeerCase{"EditorSavesAfterThePeer",
+                               File({kHeader}),
+                               "CNnew bbs\r",
+                               "NEW BBS",
+                               "DOORS/LORD/MIREFEN/MIREFEN.CFG",
+                               {"PEER LINE"},
+                               "Q",
+                               kConfigChanged},
+                      PeerCase{"ReportWrittenAfterThePeer",
+                               File({kHeader}),
+                               "",
+                               "",
+                               "DOORS/LORD/MIREFEN/MF-USAGE.TXT",
+                               {"PEER LINE"},
+                               "R",
+                               File({kReports})}),
+    [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.name); });
+
+// One run through every action under audit: Install with the news, Un-Install with OUT files and
+// the obsolete data file, the editor's save and the report run. Every use of a shared file by
+// the program happens while its lock exists.
+TEST_F(Nodes, EveryUseOfASharedFileHappensUnderItsLock) {
+  tree.WriteFile(kList, File({kHeader, kJail}));
+  tree.WriteFile("DOORS/LORD/OUT.3", "`!Mirefen was here\r\n");
+  tree.WriteFile("DOORS/LORD/OUT.14", "Dragon news\r\n");
+  tree.WriteFile("DOORS/LORD/MIREFEN/MIREFEN.DAT", "old");
+  Audit();
+  if (!audits.front()->active()) GTEST_SKIP() << "fanotify is not allowed here";
+  testing_support::BatchRun run;
+  run.program = tree.Host(std::string(kModule) + "/MIRECFG.EXE");
+  run.working_directory = tree.Host(kModule);
+  run.drives = "C=" + tree.root();
+  // Start-up pause; I: version y, announce Enter, news creation pause, pause; U: pause;
+  // C: a new name, save, pause; R: the report's last pause.
+  run.keys = "xIy\rxxUxCNnew bbs\rQxRx";
+  const testing_support::BatchResult result = testing_support::RunBatch(run);
+  ASSERT_EQ(result.status, 0) << result.errors << result.output;
+  EXPECT_EQ(tree.ReadFile(kList), File({kHeader, kJail}));
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"), kConfigChanged);
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MF-USAGE.TXT"), File({kReports}));
+
+  // The audit saw the program use each of them.
+  std::set<std::string> seen;
+  for (auto& audit : audits)
+    for (const std::string& use : audit->Seen()) seen.insert(use);
+  for (const char* use :
+       {"3RDPARTY.DAT read", "3RDPARTY.DAT write", "LOGNOW.TXT write", "MIREFEN.DEL write",
+        "OUT.3 read", "OUT.14 read", "MIREFEN.CFG read", "MIREFEN.CFG write", "MIREPLAY.DAT read",
+        "MF-USAGE.TXT write", "MF-USAGE.TXT read"})
+    EXPECT_TRUE(seen.count(use)) << use;
+}
+
+// A lock the program finds when it comes to the list: left by a peer that was killed holding
+// it (broken after about 3 seconds), or held by a live peer under another spelling (waited for
+// until the peer lets go). Either way the program sleeps while it waits: its CPU time over the
+// whole run is a small part of the wait alone.
+struct WaitCase {
+  const char* name;
+  std::vector<std::string> peer;  // lock_peer's arguments; "LIST" stands for the list's host path
+  double shortest, longest;       // the wait, in seconds
+  std::string list;               // the list afterwards
+};
+
+class LockFoundByTheProgram : public Nodes, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(LockFoundByTheProgram, IsWaitedForWithoutABusyCore) {
+  const WaitCase& c = GetParam();
+  tree.WriteFile(kList, File({kHeader, kJail}));
+  Audit();
+  auto program = Program();
+  ToMenu(*program);
+  std::vector<std::string> args = c.peer;
+  for (std::string& arg : args)
+    if (arg == "LIST") arg = tree.Host(kList);
+  auto peer = Peer(args);
+  ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
+
+  const auto start = Clock::now();
+  program->Send("I");
+  const std::string question = program->WaitForRow(kVersionQuestion);
+  const double waited = SecondsSince(start);
+  ASSERT_NE(question, "") << program->output() << program->errors();
+  EXPECT_GE(waited, c.shortest);
+  EXPECT_LE(waited, c.longest);
+  program->Send("y");
+  Finish(*program);
+  const testing_support::NodeEnd end = program->Wait();
+  EXPECT_EQ(end.status, 0) << program->errors();
+  RecordProperty("waited_ms", static_cast<int>(waited * 1000));
+  RecordProperty("cpu_ms", static_cast<int>(end.cpu_seconds * 1000));
+  EXPECT_LT(end.cpu_seconds, 0.25 * waited) << "waited " << waited << " s";
+  peer->Wait();
+  EXPECT_EQ(tree.ReadFile(kList), c.list);
+  EXPECT_EQ(Names(tree.Host(kLord)),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, LockFoundByTheProgram,
+    ::testing::Values(
+        WaitCase{
+            "LeftByAKilledPeer", {"die", "LIST"}, 2.9, 15, File({kHeader, kJail, kModuleEntry})},
+        WaitCase{"HeldInLowerCase",
+                 {"--lock", "3rdparty.dax", "hold-then-append", "LIST", "1500", kPeerEntry[0],
+                  kPeerEntry[1]},
+                 1.0,
+                 2.9,
+                 File({kHeader, kJail, kPeerEntry, kModuleEntry})}),
+    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+// Waits until a file of that name is created in (or moved into) the watched folder; the moment
+// it was seen, or nothing when the time ran out.
+std::optional<Clock::time_point> WaitForName(int inotify_fd, const std::string& name,
+                                             milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  alignas(inotify_event) char buf[8192];
+  while (Clock::now() < deadline) {
+    pollfd fds = {inotify_fd, POLLIN, 0};
+    if (poll(&fds, 1, 20) <= 0) continue;
+    ssize_t len = read(inotify_fd, buf, sizeof buf);
+    const auto at = Clock::now();
+    for (ssize_t i = 0; i < len;) {
+      auto* event = reinterpret_cast<inotify_event*>(buf + i);
+      if (event->len > 0 && name == event->name) return at;
+      i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return std::nullopt;
+}
+
+// A program killed by SIGKILL at any moment of an Un-Install leaves the old list or the new one,
+// byte for byte. The list holds thousands of other entries, so the rewrite takes a while. One
+// run goes through and times the action and its rewrite (from the work file's creation to the
+// rename); the others are killed after stepped delays from the key U, or from the work file's
+// creation. A later run finishes the job despite what a killed one left behind.
+TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
+  constexpr int kStepped = 12;
+  constexpr int kAnchored = 12;
+  constexpr int kRuns = 1 + kStepped + kAnchored;
+  std::vector<std::string> before, after;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string n = std::to_string(i);
+    before.insert(before.end(),
+                  {"C:\\DOORS\\LORD\\IGMS\\ADDON" + n + "\\ADDON.EXE *", "`2Add-on number " + n});
+    after.insert(after.end(),
+                 {"C:\\DOORS\\LORD\\IGMS\\OTHER" + n + "\\OTHER.EXE *", "`3Other add-on " + n});
+  }
+  const std::string old_list = File({kHeader, before, kModuleEntry, after});
+  const std::string new_list = File({kHeader, before, after});
+
+  std::vector<std::unique_ptr<testing_support::TempTree>> trees;
+  std::vector<std::unique_ptr<NodeProcess>> programs;
+  std::vector<int> watches;
+  for (int i = 0; i < kRuns; ++i) {
+    trees.push_back(std::make_unique<testing_support::TempTree>());
+    testing_support::TempTree& tree = *trees.back();
+    testing_support::MakeSampleTree(tree.root(), {"--config"});
+    tree.WriteFile(kList, old_list);
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, tree.Host(kLord).c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    watches.push_back(fd);
+    programs.push_back(std::make_unique<NodeProcess>(
+        testing_support::NodeStart{{tree.Host(std::string(kModule) + "/MIRECFG.EXE")},
+                                   tree.Host(kModule),
+                                   "C=" + tree.root(),
+                                   {}}));
+  }
+  for (auto& program : programs) {
+    ASSERT_NE(program->WaitForRow(kPause), "") << program->output() << program->errors();
+    program->Send("x");
+    ASSERT_NE(program->WaitForRow(kMenuTitle), "") << program->output() << program->errors();
+  }
+
+  // The run that goes through.
+  const auto start = Clock::now();
+  programs[0]->Send("U");
+  const auto work_file = WaitForName(watches[0], "MIREFEN.DEL", std::chrono::seconds(60));
+  const auto renamed = WaitForName(watches[0], "3RDPARTY.DAT", std::chrono::seconds(60));
+  ASSERT_TRUE(work_file && renamed);
+  ASSERT_NE(programs[0]->WaitForRow(kPause), "") << programs[0]->output();
+  programs[0]->Send("xQ");
+  EXPECT_EQ(programs[0]->Wait().status, 0);
+  ASSERT_EQ(trees[0]->ReadFile(kList), new_list);
+  const auto whole = *renamed - start;
+  const auto rewrite = *renamed - *work_file;
+
+  int old_seen = 0, new_seen = 0, inside_rewrite = 0, left_behind = -1;
+  for (int i = 1; i < kRuns; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    NodeProcess& program = *programs[i];
+    program.Send("U");
+    if (i <= kStepped) {
+      std::this_thread::sleep_until(Clock::now() + whole * 13 / 10 * (i - 1) / (kStepped - 1));
+    } else {
+      ASSERT_TRUE(WaitForName(watches[i], "MIREFEN.DEL", std::chrono::seconds(60)));
+      std::this_thread::sleep_until(Clock::now() + rewrite * (i - 1 - kStepped) / kAnchored);
+    }
+    program.Kill();
+    EXPECT_EQ(program.Wait().status, 128 + SIGKILL);
+    const std::string list = trees[i]->ReadFile(kList);
+    EXPECT_TRUE(list == old_list || list == new_list) << "a list of " << list.size() << " bytes";
+    old_seen += list == old_list;
+    new_seen += list == new_list;
+    if (list == old_list && trees[i]->Exists("DOORS/LORD/MIREFEN.DEL")) {
+      ++inside_rewrite;
+      left_behind = i;
+    }
+  }
+  ::testing::Test::RecordProperty(
+      "rewrite_us",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(rewrite).count()));
+  ::testing::Test::RecordProperty("kills_inside_rewrite", inside_rewrite);
+  ::testing::Test::RecordProperty("kills_leaving_old_list", old_seen);
+  // The kills fell before, inside and after the rewrite.
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  ASSERT_GT(inside_rewrite, 0) << "the rewrite took "
+                               << std::chrono::duration<double>(rewrite).count() << " s";
+
+  // A later run breaks the locks the killed one left and removes the entry.
+  testing_support::TempTree& tree = *trees[static_cast<std::size_t>(left_behind)];
+  testing_support::BatchRun run;
+  run.program = tree.Host(std::string(kModule) + "/MIRECFG.EXE");
+  run.working_directory = tree.Host(kModule);
+  run.drives = "C=" + tree.root();
+  run.keys = "xUxQ";
+  const testing_support::BatchResult result = testing_support::RunBatch(run);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(tree.ReadFile(kList), new_list);
+  EXPECT_EQ(Names(tree.Host(kLord)),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+  for (int fd : watches) close(fd);
+}
+
+}  // namespace
