@@ -20,6 +20,12 @@ namespace platform {
 
 namespace {
 
+// The program's directory is its own path minus the 11 characters of MIRECFG.EXE, and the names
+// it uses there run to 12 characters (MirePlay.dat, MF-Usage.txt): an own path longer than this
+// would put them past the 79 characters of a DOS name, so that files that are there would be
+// taken as missing.
+constexpr std::size_t kLongestOwnPath = dos::kMaxNameLength - 1;
+
 bool Refuse(const std::string& message) {
   std::fprintf(stderr, "MIRECFG.EXE: %s\n", message.c_str());
   return false;
@@ -52,6 +58,12 @@ bool StartPlatform(const char* argv0) {
   if (!own_dos_path)
     return Refuse("the program's own file " + *own_host_path + " lies on no drive of " +
                   "MIRECFG_DRIVES=" + drives_text + ".");
+  if (own_dos_path->size() > kLongestOwnPath)
+    return Refuse("the program's own path " + *own_dos_path + " has " +
+                  std::to_string(own_dos_path->size()) + " characters: the names beside it " +
+                  "would pass the 79 characters of a DOS name. Move it to a directory whose " +
+                  "DOS path holds at most " + std::to_string(kLongestOwnPath - 11) +
+                  " characters.");
   dos::SetOwnFullPath(*own_dos_path);
 
   // The glyph table is built before a signal handler could want it.
