@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
     Nodes, LockFoundByTheProgram,
     ::testing::Values(
         WaitCase{
-            "LeftByAKilledPeer", {"die", "LIST"}, 2.9, 15, File({kHeader, kJail, kModuleEntry})},
+            "LeftByAKilledPeer", {"die", "LIST"}, 2.5, 15, File({kHeader, kJail, kModuleEntry})},
         WaitCase{"HeldInLowerCase",
                  {"--lock", "3rdparty.dax", "hold-then-append", "LIST", "1500", kPeerEntry[0],
                   kPeerEntry[1]},
