@@ -18,6 +18,9 @@ using testing_support::BatchRun;
 using testing_support::RunBatch;
 
 const std::string kDemo = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/frontend_demo";
+// The folder of the test programs is a drive of its own, so that the demo's own DOS path stays
+// short wherever the build folder lies.
+const std::string kProgramsDrive = ";D=" + std::string(MIRECFG_TEST_PROGRAMS_DIR);
 // Runs a program in batch mode with keys on standard input.
 BatchResult RunDemo(const std::string& program, const std::string& directory,
                     const std::string& drives, const std::string& keys,
@@ -99,7 +102,7 @@ TEST(BatchFrontEnd, PrintsTheScreenAtEachWaitForAKeyOrALineAndAtTheEnd) {
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    BatchResult result = RunDemo(kDemo, "/", "", c.keys);
+    BatchResult result = RunDemo(kDemo, "/", "C=/" + kProgramsDrive, c.keys);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.screens, c.screens);
     EXPECT_EQ(result.errors, c.errors);
@@ -112,7 +115,7 @@ TEST(BatchFrontEnd, PrintsTheScreenAtEachWaitForAKeyOrALineAndAtTheEnd) {
 
 TEST(BatchFrontEnd, EndOfInputRemovesTheLocksTheProgramHolds) {
   testing_support::TempTree tree;
-  BatchResult result = RunDemo(kDemo, tree.root(), "C=/;D=" + tree.root(), "k");
+  BatchResult result = RunDemo(kDemo, tree.root(), "C=/;E=" + tree.root() + kProgramsDrive, "k");
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.screens.back(), DemoScreen({{10, "107"}}));
   EXPECT_FALSE(tree.Exists("DEMO.DAX"));
@@ -122,7 +125,8 @@ TEST(BatchFrontEnd, EndOfInputRemovesTheLocksTheProgramHolds) {
 TEST(BatchFrontEnd, TakesNoMoreOfASharedInputThanTheKeysItUses) {
   testing_support::TempTree tree;
   tree.WriteFile("keys", "ax--rest for the next program");
-  tree.WriteFile("run.sh", "{ '" + kDemo + "' > /dev/null; cat > rest.txt; } < keys\n");
+  tree.WriteFile("run.sh", "export MIRECFG_DRIVES='C=/" + kProgramsDrive + "'\n{ '" + kDemo +
+                               "' > /dev/null; cat > rest.txt; } < keys\n");
   ASSERT_EQ(std::system(("cd '" + tree.root() + "' && sh run.sh").c_str()), 0);
   EXPECT_EQ(tree.ReadFile("rest.txt"), "--rest for the next program");
 }

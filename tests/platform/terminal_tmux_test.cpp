@@ -19,6 +19,9 @@ using testing_support::TermScreen;
 using testing_support::TmuxSession;
 
 const std::string kDemo = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/frontend_demo";
+// The folder of the test programs is a drive of its own, so that the demo's own DOS path stays
+// short wherever the build folder lies.
+const std::string kDemoDrives = "MIRECFG_DRIVES=C=/;D=" + std::string(MIRECFG_TEST_PROGRAMS_DIR);
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -90,7 +93,7 @@ class TerminalDemo : public ::testing::Test {
                          "; echo \"MARK $?\"; stty -g > " + tree_.Host("after") +
                          "; exec sleep 600";
     session_.Start(script, tree_.root(),
-                   {"TERM=" + term, "MIRECFG_DRIVES=C=/", "DEMO_PID_FILE=" + tree_.Host("pid")});
+                   {"TERM=" + term, kDemoDrives, "DEMO_PID_FILE=" + tree_.Host("pid")});
   }
   bool WaitForDemo() { return session_.WaitForText("Keys: x ends"); }
   std::string Format(const std::string& what) {
@@ -109,7 +112,7 @@ TEST_F(TerminalDemo, ShowsEveryColourBlinkingAndTheGlyphsInSixteenAndInEightColo
   for (const char* term : {"tmux-256color", "screen"}) {
     SCOPED_TRACE(term);
     TmuxSession session;
-    session.Start(kDemo, tree_.root(), {std::string("TERM=") + term, "MIRECFG_DRIVES=C=/"});
+    session.Start(kDemo, tree_.root(), {std::string("TERM=") + term, kDemoDrives});
     ASSERT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
     TermScreen screen = session.Capture();
     for (const Row& row : DemoRows()) {

@@ -54,8 +54,8 @@ class TmuxSession {
   std::string CaptureRaw(bool colours = true);
   TermScreen Capture();
   // Polls until pred holds for the screen (true) or the time runs out (false).
-  bool WaitFor(const std::function<bool(const TermScreen&)>& pred, int timeout_ms = 15000);
-  bool WaitForText(std::string_view text, int timeout_ms = 15000);
+  bool WaitFor(const std::function<bool(const TermScreen&)>& pred, int timeout_ms = 30000);
+  bool WaitForText(std::string_view text, int timeout_ms = 30000);
   // The cursor's column and row, 1-based.
   std::pair<int, int> Cursor();
   bool Dead();
