@@ -30,15 +30,6 @@ constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
 constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
 
 // Lock files (a name ending in X) still lying anywhere in the tree.
-std::vector<std::string> LocksLeft(const std::string& root) {
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && (name.back() == 'X' || name.back() == 'x')) left.push_back(name);
-  }
-  return left;
-}
-
 std::vector<std::string> TrimmedRows(const platform::Screen& screen) {
   std::vector<std::string> rows;
   for (int row = 1; row <= platform::kScreenRows; ++row) {
@@ -55,22 +46,8 @@ std::vector<std::string> ScreenOf(std::vector<std::string> rows) {
   return rows;
 }
 
-class AddOnListTest : public testing_support::ProgramTest {
+class AddOnListTest : public LordTest {
  protected:
-  AddOnListTest() {
-    tree.MakeDir("DOORS/LORD/MIREFEN");
-    tree.MakeDir("DOORS/MIRE");
-    LordPath = "C:\\DOORS\\LORD\\";
-    IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
-    StartDir = "C:\\DOORS\\MIRE\\";
-    IsConfigured = 1;
-  }
-  void TearDown() override {
-    EXPECT_EQ(watch.unguarded(), std::vector<std::string>{});
-    EXPECT_EQ(LocksLeft(tree.root()), std::vector<std::string>{});
-  }
-
-  testing_support::LockWatch watch;
 };
 
 TEST_F(AddOnListTest, CreateWritesTheHeaderOverAnyOldListAndReports) {

@@ -44,15 +44,6 @@ const std::string kAnnouncement =
            "  `%somewhere in the Forest outside of Town.  Be careful.  He may ",
            "  `%be `#Mirefen!", "`.                                `2-`0=`2-`0=`2-`0=`2-"});
 
-std::vector<std::string> LocksLeft(const std::string& root) {
-  std::vector<std::string> left;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && (name.back() == 'X' || name.back() == 'x')) left.push_back(name);
-  }
-  return left;
-}
-
 // The 25 rows a screen shows when the given lines were written from row 1: the last 25 of them
 // once they have scrolled, or all of them followed by empty rows.
 std::vector<std::string> Shown(std::vector<std::string> lines) {
@@ -99,27 +90,13 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-class InstallTest : public testing_support::ProgramTest {
+class InstallTest : public LordTest {
  protected:
-  InstallTest() {
-    tree.MakeDir("DOORS/LORD/MIREFEN");
-    tree.MakeDir("DOORS/MIRE");
-    LordPath = "C:\\DOORS\\LORD\\";
-    IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
-    StartDir = "C:\\DOORS\\MIRE\\";
-    IsConfigured = 1;
-  }
-  void TearDown() override {
-    EXPECT_EQ(watch.unguarded(), std::vector<std::string>{});
-    EXPECT_EQ(LocksLeft(tree.root()), std::vector<std::string>{});
-  }
   // Runs the install with the keys; every key must be used and the action must return.
   void Install(std::string_view typed) {
     ASSERT_EQ(Run(InstallIgm, typed), std::nullopt);
     EXPECT_EQ(front_end.KeysLeft(), 0u);
   }
-
-  testing_support::LockWatch watch;
 };
 
 TEST_F(InstallTest, RefusesWhileNotConfiguredAndTouchesNoFile) {

@@ -8,7 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "config/igm_config.h"
 #include "platform/screen.h"
+#include "shell/program_state.h"
+#include "support/lock_watch.h"
+#include "support/program_fixture.h"
 #include "support/temp_tree.h"
 
 namespace lord_test {
@@ -43,5 +47,35 @@ inline std::vector<std::string> Rows(const platform::Screen& screen) {
     rows.push_back(Trimmed(screen.RowText(row)));
   return rows;
 }
+
+// The lock files left anywhere in the tree.
+inline std::vector<std::string> LocksLeft(const std::string& root) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && (name.back() == 'X' || name.back() == 'x')) left.push_back(name);
+  }
+  return left;
+}
+
+// A configured game: LORD in C:\DOORS\LORD\, the module below it, the program in C:\DOORS\MIRE\.
+// Every test ends with each open made under its lock and no lock file left.
+class LordTest : public testing_support::ProgramTest {
+ protected:
+  LordTest() {
+    tree.MakeDir("DOORS/LORD/MIREFEN");
+    tree.MakeDir("DOORS/MIRE");
+    LordPath = "C:\\DOORS\\LORD\\";
+    IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
+    StartDir = "C:\\DOORS\\MIRE\\";
+    IsConfigured = 1;
+  }
+  void TearDown() override {
+    EXPECT_EQ(watch.unguarded(), std::vector<std::string>{});
+    EXPECT_EQ(LocksLeft(tree.root()), std::vector<std::string>{});
+  }
+
+  testing_support::LockWatch watch;
+};
 
 }  // namespace lord_test

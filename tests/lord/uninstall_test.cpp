@@ -39,15 +39,6 @@ const std::string kAlpha = Lines({"C:\\LORD\\A.EXE", "`2Alpha"});
 const std::string kBeta = Lines({"C:\\LORD\\B.EXE", "`3Beta"});
 const std::string kModule = Lines({kModuleLine, "`#Mirefen"});
 
-std::vector<std::string> LocksLeft(const std::string& root) {
-  std::vector<std::string> left;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && (name.back() == 'X' || name.back() == 'x')) left.push_back(name);
-  }
-  return left;
-}
-
 std::vector<std::string> FileNames(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))
@@ -99,27 +90,16 @@ class FolderEvents {
   int fd_;
 };
 
-class UninstallTest : public testing_support::ProgramTest {
+class UninstallTest : public LordTest {
  protected:
-  UninstallTest() {
-    tree.MakeDir("DOORS/LORD/MIREFEN");
-    tree.MakeDir("DOORS/MIRE");
-    LordPath = "C:\\DOORS\\LORD\\";
-    IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
-    StartDir = "C:\\DOORS\\MIRE\\";
-    IsConfigured = 1;
-  }
   void TearDown() override {
-    EXPECT_EQ(watch.unguarded(), std::vector<std::string>{});
-    EXPECT_EQ(LocksLeft(tree.root()), std::vector<std::string>{});
+    LordTest::TearDown();
     EXPECT_FALSE(tree.Exists("DOORS/LORD/MIREFEN.DEL"));
   }
   void Uninstall(std::string_view typed) {
     ASSERT_EQ(Run(UninstallIgm, typed), std::nullopt);
     EXPECT_EQ(front_end.KeysLeft(), 0u);
   }
-
-  testing_support::LockWatch watch;
 };
 
 // The screen of an uninstall that removed an entry listed as the only one, with no OUT file.
