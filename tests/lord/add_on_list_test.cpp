@@ -46,9 +46,7 @@ std::vector<std::string> ScreenOf(std::vector<std::string> rows) {
   return rows;
 }
 
-class AddOnListTest : public LordTest {
- protected:
-};
+class AddOnListTest : public LordTest {};
 
 TEST_F(AddOnListTest, CreateWritesTheHeaderOverAnyOldListAndReports) {
   tree.WriteFile(kList, Lines({"OLD.EXE", "Old entry"}));
