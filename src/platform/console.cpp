@@ -11,8 +11,12 @@ namespace {
 FrontEnd* current_front_end = nullptr;
 }
 
-FrontEnd& CurrentFrontEnd() { return *current_front_end; }
-void SetFrontEnd(FrontEnd* front_end) { current_front_end = front_end; }
+FrontEnd& CurrentFrontEnd() {
+  return *current_front_end;
+}
+void SetFrontEnd(FrontEnd* front_end) {
+  current_front_end = front_end;
+}
 
 }  // namespace platform
 
@@ -23,19 +27,33 @@ Screen screen;
 std::optional<std::uint8_t> pending_scan;
 }  // namespace
 
-Screen& CurrentScreen() { return screen; }
+Screen& CurrentScreen() {
+  return screen;
+}
 
 void Reset() {
   screen = Screen();
   pending_scan.reset();
 }
 
-void SetTextColour(int colour) { screen.SetTextColour(colour); }
-void SetBackground(int colour) { screen.SetBackground(colour); }
-void RestoreStartColours() { screen.RestoreStartColours(); }
-void MoveCursor(int column, int row) { screen.MoveCursor(column, row); }
-int CursorColumn() { return screen.cursor_column(); }
-int CursorRow() { return screen.cursor_row(); }
+void SetTextColour(int colour) {
+  screen.SetTextColour(colour);
+}
+void SetBackground(int colour) {
+  screen.SetBackground(colour);
+}
+void RestoreStartColours() {
+  screen.RestoreStartColours();
+}
+void MoveCursor(int column, int row) {
+  screen.MoveCursor(column, row);
+}
+int CursorColumn() {
+  return screen.cursor_column();
+}
+int CursorRow() {
+  return screen.cursor_row();
+}
 
 void WriteChar(std::uint8_t ch) {
   if (screen.WriteChar(ch)) CurrentFrontEnd().Bell();
@@ -45,9 +63,15 @@ void WriteText(std::string_view text) {
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 
-void EndLine() { screen.EndLine(); }
-void ClearScreen() { screen.Clear(); }
-void ClearToEndOfLine() { screen.ClearToEndOfLine(); }
+void EndLine() {
+  screen.EndLine();
+}
+void ClearScreen() {
+  screen.Clear();
+}
+void ClearToEndOfLine() {
+  screen.ClearToEndOfLine();
+}
 
 void SetCursorShape(std::uint8_t start_line, std::uint8_t end_line) {
   screen.SetCursorShape(CursorShape{start_line, end_line});
@@ -66,7 +90,9 @@ std::uint8_t ReadKeyFor(WaitKind why) {
 }
 }  // namespace
 
-std::uint8_t ReadKey() { return ReadKeyFor(WaitKind::kKey); }
+std::uint8_t ReadKey() {
+  return ReadKeyFor(WaitKind::kKey);
+}
 
 std::string ReadLine() {
   std::string line;
@@ -91,9 +117,13 @@ std::string ReadLine() {
   }
 }
 
-void Wait(std::uint32_t milliseconds) { CurrentFrontEnd().Delay(screen, milliseconds); }
+void Wait(std::uint32_t milliseconds) {
+  CurrentFrontEnd().Delay(screen, milliseconds);
+}
 
-std::uint32_t TicksSinceMidnight() { return CurrentFrontEnd().TicksSinceMidnight(); }
+std::uint32_t TicksSinceMidnight() {
+  return CurrentFrontEnd().TicksSinceMidnight();
+}
 
 void EndProgram(int exit_status) {
   CurrentFrontEnd().Finish(screen, exit_status);

@@ -4,14 +4,18 @@
 
 namespace platform {
 
-Screen::Screen() { cells_.fill(Cell{}); }
+Screen::Screen() {
+  cells_.fill(Cell{});
+}
 
 void Screen::SetTextColour(int colour) {
   fg_ = static_cast<std::uint8_t>(colour & 15);
   blink_ = colour >= 16;
 }
 
-void Screen::SetBackground(int colour) { bg_ = static_cast<std::uint8_t>(colour & 7); }
+void Screen::SetBackground(int colour) {
+  bg_ = static_cast<std::uint8_t>(colour & 7);
+}
 
 void Screen::RestoreStartColours() {
   fg_ = 7;
@@ -25,7 +29,9 @@ void Screen::MoveCursor(int column, int row) {
   row_ = row;
 }
 
-Cell Screen::Blank() const { return Cell{' ', fg_, bg_, blink_}; }
+Cell Screen::Blank() const {
+  return Cell{' ', fg_, bg_, blink_};
+}
 
 void Screen::LineFeed() {
   if (row_ < kScreenRows) {

@@ -66,16 +66,14 @@ template <typename T>
 concept TextLike = std::convertible_to<const T&, std::string_view>;
 
 template <std::size_t A, typename B>
-  requires TextLike<B>
-std::string operator+(const Text<A>& a, const B& b) {
+requires TextLike<B> std::string operator+(const Text<A>& a, const B& b) {
   std::string joined(a.view());
   joined.append(std::string_view(b));
   return joined;
 }
 
 template <typename A, std::size_t B>
-  requires(TextLike<A> && !IsText<A>::value)
-std::string operator+(const A& a, const Text<B>& b) {
+requires(TextLike<A> && !IsText<A>::value) std::string operator+(const A& a, const Text<B>& b) {
   std::string joined(std::string_view{a});
   joined.append(b.view());
   return joined;
