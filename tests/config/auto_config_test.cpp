@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "shell/program_state.h"
 #include "support/program_fixture.h"
+#include "support/scoped_path.h"
 
 namespace {
 
@@ -20,28 +21,7 @@ using testing_support::Lines;
 using testing_support::Padded;
 using testing_support::RowText;
 
-// Sets PATH for one test and gives the old value back afterwards.
-class ScopedPath {
- public:
-  explicit ScopedPath(std::optional<std::string> value) {
-    if (const char* old = std::getenv("PATH")) old_ = old;
-    if (value) {
-      setenv("PATH", value->c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-  }
-  ~ScopedPath() {
-    if (old_) {
-      setenv("PATH", old_->c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedPath;
 
 struct ListCase {
   std::string igm_path;

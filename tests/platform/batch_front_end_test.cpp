@@ -21,18 +21,6 @@ const std::string kDemo = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/frontend_de
 // The folder of the test programs is a drive of its own, so that the demo's own DOS path stays
 // short wherever the build folder lies.
 const std::string kProgramsDrive = ";D=" + std::string(MIRECFG_TEST_PROGRAMS_DIR);
-// Runs a program in batch mode with keys on standard input.
-BatchResult RunDemo(const std::string& program, const std::string& directory,
-                    const std::string& drives, const std::string& keys,
-                    const std::vector<std::string>& env = {}) {
-  testing_support::BatchRun run;
-  run.program = program;
-  run.working_directory = directory;
-  run.drives = drives;
-  run.keys = keys;
-  run.extra_env = env;
-  return RunBatch(run);
-}
 
 const std::string kInputEnded =
     "MIRECFG.EXE: standard input ended while the program waited for a key.\n";
@@ -102,7 +90,7 @@ TEST(BatchFrontEnd, PrintsTheScreenAtEachWaitForAKeyOrALineAndAtTheEnd) {
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    BatchResult result = RunDemo(kDemo, "/", "C=/" + kProgramsDrive, c.keys);
+    BatchResult result = RunBatch(kDemo, "/", "C=/" + kProgramsDrive, c.keys);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.screens, c.screens);
     EXPECT_EQ(result.errors, c.errors);
@@ -115,7 +103,7 @@ TEST(BatchFrontEnd, PrintsTheScreenAtEachWaitForAKeyOrALineAndAtTheEnd) {
 
 TEST(BatchFrontEnd, EndOfInputRemovesTheLocksTheProgramHolds) {
   testing_support::TempTree tree;
-  BatchResult result = RunDemo(kDemo, tree.root(), "C=/;E=" + tree.root() + kProgramsDrive, "k");
+  BatchResult result = RunBatch(kDemo, tree.root(), "C=/;E=" + tree.root() + kProgramsDrive, "k");
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.screens.back(), DemoScreen({{10, "107"}}));
   EXPECT_FALSE(tree.Exists("DEMO.DAX"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/scoped_path.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -18,28 +19,7 @@ namespace {
 namespace dos = platform::dos;
 using testing_support::TempTree;
 
-// Sets PATH for one test and puts the old value back afterwards.
-class ScopedPath {
- public:
-  explicit ScopedPath(const char* value) {
-    if (const char* old = std::getenv("PATH")) old_ = old;
-    if (value == nullptr) {
-      unsetenv("PATH");
-    } else {
-      setenv("PATH", value, 1);
-    }
-  }
-  ~ScopedPath() {
-    if (old_) {
-      setenv("PATH", old_->c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedPath;
 
 TEST(DosSearchTest, FileSearchTriesTheNameAloneThenEachEntryInOrder) {
   const std::string list = "C:\\DOS;C:\\UTIL\\;\\LORD;;C:\\;C:\\BBS\\;C:\\BBS\\LORD\\";
@@ -204,7 +184,7 @@ TEST(DosSearchTest, PathVariableKeepsTheEntriesOnMappedDrivesInDosForm) {
     EXPECT_EQ(dos::DosPathVariable(), "");
   }
   {
-    ScopedPath scoped(nullptr);
+    ScopedPath scoped(std::nullopt);
     EXPECT_EQ(dos::DosPathVariable(), "");
   }
 }

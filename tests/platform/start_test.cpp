@@ -16,19 +16,6 @@ using testing_support::RunBatch;
 
 const std::string kDemo = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/frontend_demo";
 
-// Runs a program in batch mode with keys on standard input.
-BatchResult RunDemo(const std::string& program, const std::string& directory,
-                    const std::string& drives, const std::string& keys,
-                    const std::vector<std::string>& env = {}) {
-  testing_support::BatchRun run;
-  run.program = program;
-  run.working_directory = directory;
-  run.drives = drives;
-  run.keys = keys;
-  run.extra_env = env;
-  return RunBatch(run);
-}
-
 std::string Row(const std::string& screen, int row) {
   std::size_t start = 0;
   for (int r = 1; r < row; ++r) start = screen.find('\n', start) + 1;
@@ -55,7 +42,7 @@ TEST(StartPlatform, TheOwnPathKeepsItsLinkAndTheCurrentDirectoryIsSeenThroughThe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    BatchResult result = RunDemo(c.program, c.directory, c.drives, "p");
+    BatchResult result = RunBatch(c.program, c.directory, c.drives, "p");
     EXPECT_EQ(result.status, 255);
     ASSERT_FALSE(result.screens.empty());
     EXPECT_EQ(Row(result.screens.back(), 24), c.row);
@@ -88,7 +75,7 @@ TEST(StartPlatform, AProblemIsToldOnStandardErrorAndNothingElseHappens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    BatchResult result = RunDemo(kDemo, c.directory, "", "x", c.env);
+    BatchResult result = RunBatch(kDemo, c.directory, "", "x", c.env);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors.substr(0, c.message_start.size()), c.message_start) << result.errors;

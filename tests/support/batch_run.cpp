@@ -122,6 +122,18 @@ BatchResult RunBatch(const BatchRun& run) {
   return result;
 }
 
+BatchResult RunBatch(const std::string& program, const std::string& directory,
+                     const std::string& drives, const std::string& keys,
+                     const std::vector<std::string>& env) {
+  BatchRun run;
+  run.program = program;
+  run.working_directory = directory;
+  run.drives = drives;
+  run.keys = keys;
+  run.extra_env = env;
+  return RunBatch(run);
+}
+
 std::string BuiltProgram() {
   return MIRECFG_EXE;
 }

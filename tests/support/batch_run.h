@@ -25,6 +25,10 @@ struct BatchRun {
 };
 
 BatchResult RunBatch(const BatchRun& run);
+// The same, with the run's main settings given directly.
+BatchResult RunBatch(const std::string& program, const std::string& directory,
+                     const std::string& drives, const std::string& keys,
+                     const std::vector<std::string>& env = {});
 
 // The host path of the built program.
 std::string BuiltProgram();
