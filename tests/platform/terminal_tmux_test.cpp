@@ -209,7 +209,6 @@ TEST_F(TerminalDemo, ARunTimeErrorStaysOnTheLastScreenOnce) {
 TEST_F(TerminalDemo, AStopSignalGivesTheTerminalBackAndRemovesTheLocksHeld) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
-    session_.Tmux({"kill-server"});
     unlink(tree_.Host("pid").c_str());
     StartDemo();
     ASSERT_TRUE(WaitForDemo());

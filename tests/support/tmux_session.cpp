@@ -187,9 +187,11 @@ TermScreen ParseCapture(std::string_view capture, int columns, int rows) {
   return screen;
 }
 
-TmuxSession::TmuxSession() {
+TmuxSession::TmuxSession() : socket_(NewSocketName()) {}
+
+std::string TmuxSession::NewSocketName() {
   static std::atomic<int> counter{0};
-  socket_ = "mirecfg-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  return "mirecfg-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
 TmuxSession::~TmuxSession() {
@@ -205,6 +207,10 @@ std::string TmuxSession::Tmux(const std::vector<std::string>& args) {
 
 void TmuxSession::Start(const std::string& command, const std::string& directory,
                         const std::vector<std::string>& env) {
+  // A server told to end goes away in its own time; a new session on its socket could land on it
+  // and die with it. Each start therefore gets a server of its own.
+  Tmux({"kill-server"});
+  socket_ = NewSocketName();
   std::string full = "cd " + ShellQuote(directory) + " && exec env TERM=tmux-256color";
   for (const std::string& e : env) full += " " + ShellQuote(e);
   full += " sh -c " + ShellQuote(command);

@@ -41,7 +41,8 @@ class TmuxSession {
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  // Starts `command` (run by sh -c) in a new 80 x 25 window, in `directory`, with the extra
+  // Starts `command` (run by sh -c) in a new 80 x 25 window on a fresh server (any earlier one
+  // of this session is ended), in `directory`, with the extra
   // environment entries "NAME=value". The pane stays after the command ends.
   void Start(const std::string& command, const std::string& directory,
              const std::vector<std::string>& env = {});
@@ -64,6 +65,8 @@ class TmuxSession {
   std::string Tmux(const std::vector<std::string>& args);
 
  private:
+  static std::string NewSocketName();
+
   std::string socket_;
 };
 
