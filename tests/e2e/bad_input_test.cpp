@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/report_lines.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using testing_support::BatchResult;
 using testing_support::BatchRun;
 using testing_support::Lines;
+using testing_support::PrintedScreen;
 using testing_support::TempTree;
 
 constexpr char kModule[] = "DOORS/LORD/MIREFEN";
@@ -40,25 +42,9 @@ std::map<std::string, std::string> Snapshot(const TempTree& tree) {
   return entries;
 }
 
-// A printed screen: the given rows from row 1, then empty rows to row 25.
-std::string Screen(std::vector<std::string> rows) {
-  rows.resize(25);
-  std::string joined;
-  for (std::size_t i = 0; i < rows.size(); ++i) joined += (i ? "\n" : "") + rows[i];
-  return joined;
-}
-
 // Rows first to last (from 1) of a printed screen.
 std::vector<std::string> Rows(const std::string& screen, int first, int last) {
-  std::vector<std::string> all;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = screen.find('\n', start);
-    all.push_back(screen.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  all.resize(25);
+  const std::vector<std::string> all = testing_support::ScreenRows(screen);
   return {all.begin() + first - 1, all.begin() + last};
 }
 
@@ -113,7 +99,7 @@ TEST(BadInput, AConfigurationFileThatIsAFolder) {
         "NAME", "", "  What is your Sysop Handle?", "HANDLE",
         "Runtime error 5 at WriteConfig C:\\DOORS\\LORD\\MIREFEN\\MIREFEN.CFG."})
     last.push_back(row);
-  EXPECT_EQ(result.screens.back(), Screen(last));
+  EXPECT_EQ(result.screens.back(), PrintedScreen(last));
 
   // The lock taken for the write stays behind, to be broken as stale by a later run.
   auto expected = before;
@@ -210,28 +196,6 @@ TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
   testing_support::MakeSampleTree(tree.root(), {"--config"});
   const std::string database = std::string(kModule) + "/MirePlay.dat";
   tree.WriteFile(database, tree.ReadFile(database).substr(0, 114));
-  const std::vector<std::string> headings = {
-      "          Mirefen IGM:   Visitors Info Report:    ",
-      std::string(75, '='),
-      "                      Wisdom     Max    Str.   Def.   Charm         Visits ",
-      "LORD Name             Points     HPs.   Pts.   Pts.   Pts.   Gems   Today  ",
-      std::string(75, '='),
-  };
-  const std::vector<std::string> headings2 = {
-      " ",
-      " ",
-      "           MIREFEN IGM:   Visitors Info Report #2:    ",
-      std::string(77, '='),
-      "                      Gold       Kids             Forest   HPs      Lair Inn ",
-      "LORD Name             Coins      Adopted  Lays    Fights   Gained   Status   ",
-      std::string(77, '='),
-  };
-  auto joined = [](std::vector<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-  };
-
   // Start-up pause; R.
   BatchResult result = RunInSample(tree, "xR");
   EXPECT_EQ(result.status, 100);
@@ -239,10 +203,11 @@ TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
       "Runtime error 100 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.";
   EXPECT_EQ(result.errors, report + "\n");
   ASSERT_FALSE(result.screens.empty());
-  EXPECT_EQ(
-      result.screens.back(),
-      Screen({"", "  Creating the Visitors Info Reports file - MF-Usage.txt - now.", report}));
-  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"), joined(headings));
+  EXPECT_EQ(result.screens.back(),
+            PrintedScreen(
+                {"", "  Creating the Visitors Info Reports file - MF-Usage.txt - now.", report}));
+  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"),
+            Lines(testing_support::kReport1Heading));
   EXPECT_TRUE(tree.Exists(std::string(kModule) + "/MF-USAGE.TXX"));
   EXPECT_TRUE(tree.Exists(std::string(kModule) + "/MIREPLAY.DAX"));
 
@@ -251,9 +216,9 @@ TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
   BatchResult next = RunInSample(tree, "xR");
   EXPECT_EQ(next.status, 0) << next.errors;
   EXPECT_EQ(next.errors, "");
-  std::vector<std::string> whole = headings;
-  whole.insert(whole.end(), headings2.begin(), headings2.end());
-  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"), joined(whole));
+  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"),
+            Lines(testing_support::Join(
+                {testing_support::kReport1Heading, testing_support::kReport2Heading})));
   EXPECT_FALSE(tree.Exists(std::string(kModule) + "/MF-USAGE.TXX"));
   EXPECT_FALSE(tree.Exists(std::string(kModule) + "/MIREPLAY.DAX"));
 }
@@ -303,7 +268,7 @@ TEST(BadInput, ALordPathThatCannotBeReached) {
     ASSERT_FALSE(result.screens.empty());
     std::vector<std::string> rows = c.last_rows;
     for (std::size_t i = 0; i < c.report.size(); i += 80) rows.push_back(c.report.substr(i, 80));
-    EXPECT_EQ(result.screens.back(), Screen(rows));
+    EXPECT_EQ(result.screens.back(), PrintedScreen(rows));
     EXPECT_EQ(Snapshot(tree), before);
   }
 }
@@ -345,7 +310,7 @@ TEST(BadInput, AReadOnlyModuleFolder) {
     ASSERT_FALSE(result.screens.empty());
     std::vector<std::string> rows = reading;
     rows.push_back(c.report);
-    EXPECT_EQ(result.screens.back(), Screen(rows));
+    EXPECT_EQ(result.screens.back(), PrintedScreen(rows));
     EXPECT_EQ(Snapshot(tree), before);
   }
 

@@ -12,24 +12,13 @@
 namespace {
 
 using testing_support::Lines;
-
-std::vector<std::string> LinesOf(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = screen.find('\n', start);
-    lines.push_back(screen.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
+using testing_support::ScreenRows;
 
 // The index of the first printed screen at or after `from` that has `line` as one whole row.
 std::size_t ScreenWithLine(const std::vector<std::string>& screens, const std::string& line,
                            std::size_t from = 0) {
   for (std::size_t i = from; i < screens.size(); ++i) {
-    const std::vector<std::string> lines = LinesOf(screens[i]);
+    const std::vector<std::string> lines = ScreenRows(screens[i]);
     if (std::find(lines.begin(), lines.end(), line) != lines.end()) return i;
   }
   return screens.size();
@@ -37,8 +26,7 @@ std::size_t ScreenWithLine(const std::vector<std::string>& screens, const std::s
 
 // The rows of a printed screen from `first` (1-based), as many as `rows` holds.
 std::vector<std::string> Rows(const std::string& screen, int first, std::size_t count) {
-  std::vector<std::string> lines = LinesOf(screen);
-  lines.resize(25);
+  const std::vector<std::string> lines = ScreenRows(screen);
   return {lines.begin() + (first - 1), lines.begin() + (first - 1) + static_cast<long>(count)};
 }
 

@@ -1,8 +1,6 @@
 // One batch run of the built program in a sample tree: install, install again, uninstall, quit.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,37 +9,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::Join;
 using testing_support::Lines;
+using testing_support::PrintedScreen;
+using testing_support::ScreenRows;
 
-// A printed screen: the lines from row 1 (the last 25 once they have scrolled), empty rows after.
-std::string Screen(std::vector<std::string> lines) {
-  if (lines.size() > 25) lines.erase(lines.begin(), lines.end() - 25);
-  lines.resize(25);
-  std::string joined;
-  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
-  return joined;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string WithRow(std::string screen, int row, const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = screen.find('\n', start);
-    lines.push_back(screen.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  lines[row - 1] = text;
-  return Screen(lines);
+std::string WithRow(const std::string& screen, int row, const std::string& text) {
+  std::vector<std::string> rows = ScreenRows(screen);
+  rows[static_cast<std::size_t>(row - 1)] = text;
+  return PrintedScreen(rows);
 }
 
 const std::vector<std::string> kCreated = {
@@ -87,12 +63,6 @@ const std::vector<std::string> kNewsCreated = {
     "    ========================================================",
 };
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 TEST(LordBatch, InstallInstallAgainUninstallQuit) {
   testing_support::TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
@@ -122,26 +92,28 @@ TEST(LordBatch, InstallInstallAgainUninstallQuit) {
             WithRow(menu, 21, "      NOTE:  The IGM is installed in your LORD Game at this time."));
   EXPECT_EQ(s[11], menu);
 
-  EXPECT_EQ(s[2], Screen(Join({kCreated, {"    <PAUSE>"}})));
-  EXPECT_EQ(s[3], Screen(Join({kCreated,
-                               {kInstalled.begin(), kInstalled.begin() + 6},
-                               {"  Do you want version number data added to the entry? [y/N]"}})));
-  EXPECT_EQ(s[4], Screen(Join({kCreated, kInstalled, {"  Choice [Y/n] :"}})));
-  EXPECT_EQ(s[5], Screen(Join({kCreated, kInstalled, kNewsCreated, {"    <PAUSE>"}})));
-  EXPECT_EQ(
-      s[6],
-      Screen(Join({kCreated,
-                   kInstalled,
-                   kNewsCreated,
-                   {"", "  The Mirefen IGM has been installed.", "",
-                    "    IGM installation notice was written to your LOGNOW.TXT file.", "",
-                    "    Data file used:  C:\\DOORS\\LORD\\LOGNOW.TXT", "", "", "    <PAUSE>"}})));
-  EXPECT_EQ(s[8],
-            Screen({"  Examining 3RDPARTY.DAT file ...", "",
-                    "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "",
-                    "  (1) Mirefen v2.24 Beta", "", "  WAIT A SECOND!", "",
-                    "  The Mirefen IGM appears to be Installed already!", "", "    <PAUSE>"}));
-  EXPECT_EQ(s[10], Screen({"  Examining 3RDPARTY.DAT file ...",
+  EXPECT_EQ(s[2], PrintedScreen(Join({kCreated, {"    <PAUSE>"}})));
+  EXPECT_EQ(s[3],
+            PrintedScreen(Join({kCreated,
+                                {kInstalled.begin(), kInstalled.begin() + 6},
+                                {"  Do you want version number data added to the entry? [y/N]"}})));
+  EXPECT_EQ(s[4], PrintedScreen(Join({kCreated, kInstalled, {"  Choice [Y/n] :"}})));
+  EXPECT_EQ(s[5], PrintedScreen(Join({kCreated, kInstalled, kNewsCreated, {"    <PAUSE>"}})));
+  EXPECT_EQ(s[6],
+            PrintedScreen(Join(
+                {kCreated,
+                 kInstalled,
+                 kNewsCreated,
+                 {"", "  The Mirefen IGM has been installed.", "",
+                  "    IGM installation notice was written to your LOGNOW.TXT file.", "",
+                  "    Data file used:  C:\\DOORS\\LORD\\LOGNOW.TXT", "", "", "    <PAUSE>"}})));
+  EXPECT_EQ(s[8], PrintedScreen({"  Examining 3RDPARTY.DAT file ...", "",
+                                 "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "",
+                                 "  (1) Mirefen v2.24 Beta", "", "  WAIT A SECOND!", "",
+                                 "  The Mirefen IGM appears to be Installed already!", "",
+                                 "    <PAUSE>"}));
+  EXPECT_EQ(s[10],
+            PrintedScreen({"  Examining 3RDPARTY.DAT file ...",
                            "",
                            "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\",
                            "",
@@ -199,11 +171,10 @@ TEST(LordBatch, InstallInstallAgainUninstallQuit) {
              "  `%be `#Mirefen!", "`.                                `2-`0=`2-`0=`2-`0=`2-"}));
   EXPECT_EQ(tree.ReadFile("DOORS/LORD/OUT.4"), "Dragon news\r\n");
   EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"), config);
+  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT",
+                                                                "LORD.EXE", "MIREFEN", "OUT.4"}));
   EXPECT_EQ(
-      Names(tree.Host("DOORS/LORD")),
-      (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "MIREFEN", "OUT.4"}));
-  EXPECT_EQ(
-      Names(tree.Host("DOORS/LORD/MIREFEN")),
+      tree.Names("DOORS/LORD/MIREFEN"),
       (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE", "MirePlay.dat"}));
 }
 

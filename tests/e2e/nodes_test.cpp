@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,11 +21,11 @@
 #include "support/batch_run.h"
 #include "support/node_process.h"
 #include "support/open_audit.h"
+#include "support/report_lines.h"
 #include "support/temp_tree.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using testing_support::HasRow;
@@ -64,28 +63,9 @@ const std::vector<std::string> kNews = {
 };
 
 // The usage reports of the sample tree's four players.
-const std::vector<std::string> kReports = {
-    "          Mirefen IGM:   Visitors Info Report:    ",
-    "===========================================================================",
-    "                      Wisdom     Max    Str.   Def.   Charm         Visits ",
-    "LORD Name             Points     HPs.   Pts.   Pts.   Pts.   Gems   Today  ",
-    "===========================================================================",
-    "Bramblewick           950        50     12     9      3      7      2     ",
-    "`!Marsh `#Witch       4210       175    48     40     22     31     5     ",
-    "Old Tallow            0          20     5      3      1      0      0     ",
-    "Fen Warden Ilse       1875       96     27     21     9      12     1     ",
-    " ",
-    " ",
-    "           MIREFEN IGM:   Visitors Info Report #2:    ",
-    "=============================================================================",
-    "                      Gold       Kids             Forest   HPs      Lair Inn ",
-    "LORD Name             Coins      Adopted  Lays    Fights   Gained   Status   ",
-    "=============================================================================",
-    "Bramblewick           12000      0        1       14       35               ",
-    "`!Marsh `#Witch       880450     2        6       57       140      Sleeping",
-    "Old Tallow            25         0        0       0        0                ",
-    "Fen Warden Ilse       64300      1        3       33       78       Sleeping",
-};
+const std::vector<std::string> kReports =
+    testing_support::Join({testing_support::kReport1Heading, testing_support::kSamplePlayers1,
+                           testing_support::kReport2Heading, testing_support::kSamplePlayers2});
 
 // Rows of the screens the program waits at.
 const std::string kMenuTitle = "     -=-=-=-= [ Mirefen Config v2.24 Beta ]-=-=-=-";
@@ -97,18 +77,7 @@ const std::string kInstalledAlready = "  The Mirefen IGM appears to be Installed
 
 // The lines, each ended by CR LF.
 std::string File(std::initializer_list<std::vector<std::string>> parts) {
-  std::string bytes;
-  for (const auto& part : parts)
-    for (const std::string& line : part) bytes += line + "\r\n";
-  return bytes;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing_support::Lines(testing_support::Join(parts));
 }
 
 std::string LockPeer() {
@@ -216,7 +185,7 @@ TEST_F(Nodes, TwoCopiesInstallingAtOnceWriteTheEntryOnce) {
             AnyScreenHasRow(second_screens, kInstalledNow));
   EXPECT_NE(AnyScreenHasRow(first_screens, kInstalledAlready),
             AnyScreenHasRow(second_screens, kInstalledAlready));
-  EXPECT_EQ(Names(tree.Host(kLord)),
+  EXPECT_EQ(tree.Names(kLord),
             (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "MIREFEN"}));
 }
 
@@ -365,8 +334,7 @@ TEST_P(LockFoundByTheProgram, IsWaitedForWithoutABusyCore) {
   EXPECT_LT(end.cpu_seconds, 0.25 * waited) << "waited " << waited << " s";
   peer->Wait();
   EXPECT_EQ(tree.ReadFile(kList), c.list);
-  EXPECT_EQ(Names(tree.Host(kLord)),
-            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+  EXPECT_EQ(tree.Names(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -502,8 +470,7 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
   const testing_support::BatchResult result = testing_support::RunBatch(run);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(tree.ReadFile(kList), new_list);
-  EXPECT_EQ(Names(tree.Host(kLord)),
-            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+  EXPECT_EQ(tree.Names(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
   for (int fd : watches) close(fd);
 }
 

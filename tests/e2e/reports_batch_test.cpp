@@ -2,7 +2,6 @@
 // by page, and the run without a player database.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/front_end.h"
 #include "shell/main_menu.h"
 #include "support/batch_run.h"
+#include "support/report_lines.h"
 #include "support/temp_tree.h"
 #include "support/test_front_end.h"
 
@@ -18,33 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
+using testing_support::Join;
+using testing_support::PrintedScreen;
 
-// A printed screen: the given rows from row 1, then empty rows to row 25.
-std::string Screen(std::vector<std::string> rows) {
-  rows.resize(25);
-  std::string joined;
-  for (std::size_t i = 0; i < rows.size(); ++i) joined += (i ? "\n" : "") + rows[i];
-  return joined;
-}
+constexpr char kModule[] = "DOORS/LORD/MIREFEN";
 
 std::string Trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The version banner's rows as it shows on a screen of its own.
@@ -68,32 +49,17 @@ std::string NamedRecord(std::string_view name) {
 }
 
 // The sample tree's four players and the two appended by the test, in both reports.
-const std::vector<std::string> kReportFile = {
-    "          Mirefen IGM:   Visitors Info Report:    ",
-    "===========================================================================",
-    "                      Wisdom     Max    Str.   Def.   Charm         Visits ",
-    "LORD Name             Points     HPs.   Pts.   Pts.   Pts.   Gems   Today  ",
-    "===========================================================================",
-    "Bramblewick           950        50     12     9      3      7      2     ",
-    "`!Marsh `#Witch       4210       175    48     40     22     31     5     ",
-    "Old Tallow            0          20     5      3      1      0      0     ",
-    "Fen Warden Ilse       1875       96     27     21     9      12     1     ",
+const std::vector<std::string> kNewcomers1 = {
     "Newcomer              0          0      0      0      0      0      0     ",
     "Latecomer             0          0      0      0      0      0      0     ",
-    " ",
-    " ",
-    "           MIREFEN IGM:   Visitors Info Report #2:    ",
-    "=============================================================================",
-    "                      Gold       Kids             Forest   HPs      Lair Inn ",
-    "LORD Name             Coins      Adopted  Lays    Fights   Gained   Status   ",
-    "=============================================================================",
-    "Bramblewick           12000      0        1       14       35               ",
-    "`!Marsh `#Witch       880450     2        6       57       140      Sleeping",
-    "Old Tallow            25         0        0       0        0                ",
-    "Fen Warden Ilse       64300      1        3       33       78       Sleeping",
+};
+const std::vector<std::string> kNewcomers2 = {
     "Newcomer              0          0        0       0        0                ",
     "Latecomer             0          0        0       0        0                ",
 };
+const std::vector<std::string> kReportFile =
+    Join({testing_support::kReport1Heading, testing_support::kSamplePlayers1, kNewcomers1,
+          testing_support::kReport2Heading, testing_support::kSamplePlayers2, kNewcomers2});
 
 testing_support::BatchRun RunIn(const testing_support::TempTree& tree, std::string keys) {
   testing_support::BatchRun run;
@@ -117,10 +83,9 @@ TEST(ReportsBatch, WritesTheReportsAndShowsThemPageByPage) {
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
 
-  std::string expected_file;
-  for (const std::string& line : kReportFile) expected_file += line + "\r\n";
-  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"), expected_file);
-  EXPECT_EQ(Names(tree.Host(kModule)),
+  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"),
+            testing_support::Lines(kReportFile));
+  EXPECT_EQ(tree.Names(kModule),
             (std::vector<std::string>{"MF-USAGE.TXT", "MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE",
                                       "MirePlay.dat"}));
 
@@ -134,16 +99,16 @@ TEST(ReportsBatch, WritesTheReportsAndShowsThemPageByPage) {
 
   ASSERT_EQ(result.screens.size(), 4u) << result.output;
   EXPECT_EQ(result.screens[2],
-            Screen(Join({{shown.begin(), shown.begin() + 22},
-                         {"  Ready to display next screen of data ...", "    <PAUSE>"}})));
-  EXPECT_EQ(
-      result.screens[3],
-      Screen(Join({{"     Displaying contents of: C:\\DOORS\\LORD\\MIREFEN\\MF-Usage.txt:", ""},
-                   {shown.begin() + 22, shown.end()},
-                   {"", "", "    Completed displaying IGM Usage Reports data on-screen.", "",
-                    "        Thanks for using Mirefen!", "",
-                    "    Exiting MIRECFG.EXE after the Pause statement.", "", ""},
-                   BannerRows()})));
+            PrintedScreen(Join({{shown.begin(), shown.begin() + 22},
+                                {"  Ready to display next screen of data ...", "    <PAUSE>"}})));
+  EXPECT_EQ(result.screens[3],
+            PrintedScreen(
+                Join({{"     Displaying contents of: C:\\DOORS\\LORD\\MIREFEN\\MF-Usage.txt:", ""},
+                      {shown.begin() + 22, shown.end()},
+                      {"", "", "    Completed displaying IGM Usage Reports data on-screen.", "",
+                       "        Thanks for using Mirefen!", "",
+                       "    Exiting MIRECFG.EXE after the Pause statement.", "", ""},
+                      BannerRows()})));
 }
 
 TEST(ReportsBatch, WithoutDatabaseExplainsAndLeavesTheOldReport) {
@@ -157,18 +122,18 @@ TEST(ReportsBatch, WithoutDatabaseExplainsAndLeavesTheOldReport) {
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-Usage.txt"), old);
-  EXPECT_EQ(Names(tree.Host(kModule)), (std::vector<std::string>{"MF-Usage.txt", "MIRECFG.EXE",
-                                                                 "MIREFEN.CFG", "MIREFEN.EXE"}));
+  EXPECT_EQ(tree.Names(kModule), (std::vector<std::string>{"MF-Usage.txt", "MIRECFG.EXE",
+                                                           "MIREFEN.CFG", "MIREFEN.EXE"}));
 
   ASSERT_EQ(result.screens.size(), 3u) << result.output;
   EXPECT_EQ(result.screens[2],
-            Screen({"", "  Rewriting the Visitors Info Reports file - MF-Usage.txt.", "",
-                    "  ERROR: Could not locate MirePlay.dat IGM player database file.",
-                    "    Please make sure you have one before using this menu option.", "",
-                    "    NOTE: Someone MUST use the Mirefen IGM",
-                    "    in a LORD game so that the mireplay.dat file is created.", "",
-                    "  Since you don't have the file, menu option 1 will not work.", "",
-                    "    So, MIRECFG.EXE is exiting now.  Goodbye.", ""}));
+            PrintedScreen({"", "  Rewriting the Visitors Info Reports file - MF-Usage.txt.", "",
+                           "  ERROR: Could not locate MirePlay.dat IGM player database file.",
+                           "    Please make sure you have one before using this menu option.", "",
+                           "    NOTE: Someone MUST use the Mirefen IGM",
+                           "    in a LORD game so that the mireplay.dat file is created.", "",
+                           "  Since you don't have the file, menu option 1 will not work.", "",
+                           "    So, MIRECFG.EXE is exiting now.  Goodbye.", ""}));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -158,21 +156,13 @@ BatchResult RunInSampleTree(const testing_support::TempTree& tree,
   return testing_support::RunBatch(run);
 }
 
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(StartUpBatch, FirstRunThenC) {
   testing_support::TempTree tree;
   const BatchResult result = RunInSampleTree(tree, {}, "C");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.screens, kFirstRunThenC);
-  EXPECT_EQ(FilesIn(tree.Host("bbs/DOORS/LORD/MIREFEN")),
+  EXPECT_EQ(tree.Names("bbs/DOORS/LORD/MIREFEN"),
             (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.EXE", "MirePlay.dat"}));
 }
 
@@ -186,7 +176,7 @@ TEST(StartUpBatch, ConfiguredThenQ) {
             "C:\\DOORS\\LORD\\\r\nMY BBS\r\nC:\\DOORS\\LORD\\MIREFEN\\\r\nNIGHTOWL\r\nTHE "
             "SYSOP\r\n3\r\n");
   EXPECT_EQ(
-      FilesIn(tree.Host("bbs/DOORS/LORD/MIREFEN")),
+      tree.Names("bbs/DOORS/LORD/MIREFEN"),
       (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE", "MirePlay.dat"}));
 }
 

@@ -62,13 +62,7 @@ class FileLocksTest : public ::testing::Test {
   }
 
   // The names in the module folder, sorted.
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(tree.Host(kFolder)))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Listing() const { return tree.Names(kFolder); }
 
   bool AllDelaysAre5Ms() const {
     const auto& delays = front_end->delays();

@@ -25,10 +25,6 @@ using testing_support::RowBackgrounds;
 using testing_support::RowColours;
 using testing_support::RowText;
 
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
-constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
-constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
-
 // Lock files (a name ending in X) still lying anywhere in the tree.
 std::vector<std::string> TrimmedRows(const platform::Screen& screen) {
   std::vector<std::string> rows;

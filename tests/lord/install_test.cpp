@@ -28,10 +28,7 @@ using testing_support::Padded;
 using testing_support::RowColours;
 using testing_support::RowText;
 
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
 constexpr char kNews[] = "DOORS/LORD/LOGNOW.TXT";
-constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
-constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
 
 const std::string kHeading =
     Lines({"`2  The Daily Happenings....",

@@ -24,6 +24,12 @@ inline const std::string kHeader = Lines(
      ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
      ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS", ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"});
 
+// The list in the fixture's tree, and the module's program line in its two accepted forms:
+// below IgmPath and below StartDir.
+constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
+constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
+constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
+
 // Every file of the tree with its bytes.
 inline std::vector<std::pair<std::string, std::string>> Files(
     const testing_support::TempTree& tree) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,28 +23,15 @@ namespace {
 
 using namespace lord_test;
 
-namespace fs = std::filesystem;
 using testing_support::Colours;
 using testing_support::Lines;
 using testing_support::Padded;
 using testing_support::RowColours;
 using testing_support::RowText;
 
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
-constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
-constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
-
 const std::string kAlpha = Lines({"C:\\LORD\\A.EXE", "`2Alpha"});
 const std::string kBeta = Lines({"C:\\LORD\\B.EXE", "`3Beta"});
 const std::string kModule = Lines({kModuleLine, "`#Mirefen"});
-
-std::vector<std::string> FileNames(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The 25 rows a screen shows when the given lines were written from row 1.
 std::vector<std::string> Shown(std::vector<std::string> lines) {
@@ -214,15 +200,13 @@ TEST_F(UninstallTest, ListReplacedInOneRenameWhileBothLocksAreHeld) {
                                 "create 3RDPARTY.DAX", "create MIREFEN.DEX", "create MIREFEN.DEL",
                                 "moved-from MIREFEN.DEL", "moved-to 3RDPARTY.DAT",
                                 "delete 3RDPARTY.DAX", "delete MIREFEN.DEX"}));
-  EXPECT_EQ(FileNames(tree.Host("DOORS/LORD")),
-            (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
 }
 
 TEST_F(UninstallTest, ListKeepsItsOwnSpelling) {
   tree.WriteFile("DOORS/LORD/3rdParty.dat", kHeader + kModule + kBeta);
   Uninstall("x");
-  EXPECT_EQ(FileNames(tree.Host("DOORS/LORD")),
-            (std::vector<std::string>{"3rdParty.dat", "MIREFEN"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3rdParty.dat", "MIREFEN"}));
   EXPECT_EQ(tree.ReadFile("DOORS/LORD/3rdParty.dat"), kHeader + kBeta);
 }
 
@@ -287,7 +271,7 @@ TEST_F(UninstallTest, ObsoleteDataFileDeletedUnderItsLock) {
   EXPECT_EQ(
       events.Take({"Mirefen.dat", "MIREFEN.DAX"}),
       (std::vector<std::string>{"create MIREFEN.DAX", "delete Mirefen.dat", "delete MIREFEN.DAX"}));
-  EXPECT_EQ(FileNames(tree.Host("DOORS/LORD/MIREFEN")), std::vector<std::string>{});
+  EXPECT_EQ(tree.Names("DOORS/LORD/MIREFEN"), std::vector<std::string>{});
 
   std::vector<std::string> lines(kRemovedLines.begin(), kRemovedLines.begin() + 14);
   lines.insert(lines.end(), {"  Detected Mirefen.dat. File is no longer in use.",

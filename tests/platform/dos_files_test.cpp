@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -24,14 +23,7 @@ class DosFilesTest : public ::testing::Test {
   void ChangeMode(const std::string& relative, mode_t mode) {
     ASSERT_EQ(chmod(tree.Host(relative).c_str(), mode), 0) << relative;
   }
-  // The names in a host folder, sorted.
-  std::vector<std::string> Listing(const std::string& relative) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(tree.Host(relative)))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Listing(const std::string& relative) { return tree.Names(relative); }
 
   TempTree tree;
 };

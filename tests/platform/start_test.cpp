@@ -17,9 +17,7 @@ using testing_support::RunBatch;
 const std::string kDemo = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/frontend_demo";
 
 std::string Row(const std::string& screen, int row) {
-  std::size_t start = 0;
-  for (int r = 1; r < row; ++r) start = screen.find('\n', start) + 1;
-  return screen.substr(start, screen.find('\n', start) - start);
+  return testing_support::ScreenRows(screen)[static_cast<std::size_t>(row - 1)];
 }
 
 TEST(StartPlatform, TheOwnPathKeepsItsLinkAndTheCurrentDirectoryIsSeenThroughTheDrives) {

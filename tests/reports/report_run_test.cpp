@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -302,10 +301,7 @@ TEST_F(ReportRunTest, WithoutDatabaseExplainsAndChangesNoFile) {
     EXPECT_EQ(last.cursor_row(), 14);
     EXPECT_EQ(last.cursor_column(), 1);
 
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(tree.Host(kModuleDir)))
-      files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files,
+    EXPECT_EQ(tree.Names(kModuleDir),
               old_report ? std::vector<std::string>{"MF-Usage.txt"} : std::vector<std::string>{});
     if (old_report) {
       EXPECT_EQ(tree.ReadFile("DOORS/MIRE/MF-Usage.txt"), old);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -13,6 +12,7 @@
 #include "files/file_locks.h"
 #include "platform/dos.h"
 #include "support/program_fixture.h"
+#include "support/report_lines.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -81,30 +81,11 @@ std::string Spaces(std::size_t n) {
   return std::string(n, ' ');
 }
 
-const std::vector<std::string> kReport1Heading = {
-    "          Mirefen IGM:   Visitors Info Report:    ",
-    std::string(75, '='),
-    "                      Wisdom     Max    Str.   Def.   Charm         Visits ",
-    "LORD Name             Points     HPs.   Pts.   Pts.   Pts.   Gems   Today  ",
-    std::string(75, '='),
-};
-const std::vector<std::string> kReport2Heading = {
-    " ",
-    " ",
-    "           MIREFEN IGM:   Visitors Info Report #2:    ",
-    std::string(77, '='),
-    "                      Gold       Kids             Forest   HPs      Lair Inn ",
-    "LORD Name             Coins      Adopted  Lays    Fights   Gained   Status   ",
-    std::string(77, '='),
-};
-
 // The whole report file for the data lines of the two reports.
 std::string ReportFile(const std::vector<std::string>& lines1,
                        const std::vector<std::string>& lines2) {
-  std::string file;
-  for (const auto* part : {&kReport1Heading, &lines1, &kReport2Heading, &lines2})
-    for (const std::string& line : *part) file += line + "\r\n";
-  return file;
+  return testing_support::Lines(testing_support::Join(
+      {testing_support::kReport1Heading, lines1, testing_support::kReport2Heading, lines2}));
 }
 
 struct Case {
@@ -193,13 +174,7 @@ class UsageReportTest : public testing_support::ProgramTest {
   // Runs the reports; they must return without ending the program.
   void WriteReports() { ASSERT_EQ(Run(WriteUsageReports), std::nullopt); }
 
-  std::vector<std::string> FilesInModuleDir() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(tree.Host(kModuleDir)))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> FilesInModuleDir() const { return tree.Names(kModuleDir); }
 
   // Whether the lock file of a DOS name exists now.
   static bool LockPresent(const char* dos_name) {

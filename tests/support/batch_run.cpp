@@ -38,6 +38,27 @@ std::vector<std::string> SplitScreens(const std::string& output) {
 
 }  // namespace
 
+std::vector<std::string> ScreenRows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = screen.find('\n', start);
+    rows.push_back(screen.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  rows.resize(25);
+  return rows;
+}
+
+std::string PrintedScreen(std::vector<std::string> rows) {
+  if (rows.size() > 25) rows.erase(rows.begin(), rows.end() - 25);
+  rows.resize(25);
+  std::string joined;
+  for (std::size_t i = 0; i < rows.size(); ++i) joined += (i ? "\n" : "") + rows[i];
+  return joined;
+}
+
 BatchResult RunBatch(const BatchRun& run) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");

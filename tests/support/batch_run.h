@@ -30,6 +30,12 @@ BatchResult RunBatch(const std::string& program, const std::string& directory,
                      const std::string& drives, const std::string& keys,
                      const std::vector<std::string>& env = {});
 
+// The 25 rows of a printed screen, as split at its line ends.
+std::vector<std::string> ScreenRows(const std::string& screen);
+// The printed screen that shows `rows` from row 1 (the last 25 once more have scrolled past),
+// empty rows after them.
+std::string PrintedScreen(std::vector<std::string> rows);
+
 // The host path of the built program.
 std::string BuiltProgram();
 // Makes a sample tree at dir with the sample-tree maker; `options` are its options.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,10 +63,30 @@ bool TempTree::Exists(std::string_view relative) const {
   return fs::exists(Host(relative));
 }
 
+std::vector<std::string> TempTree::Names(std::string_view relative) const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Host(relative)))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void TempTree::ChangeDir(std::string_view relative) const {
   std::string dir = Host(relative);
   if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed: " + dir);
   platform::dos::SetCurrentHostDirectory(dir);
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
 }
 
 std::string Lines(std::initializer_list<std::string_view> lines) {

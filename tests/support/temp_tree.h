@@ -2,8 +2,10 @@
 // directory at its root.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -24,6 +26,8 @@ class TempTree {
   void WriteFile(std::string_view relative, std::string_view bytes) const;
   std::string ReadFile(std::string_view relative) const;
   bool Exists(std::string_view relative) const;
+  // The names in a folder of the tree, sorted.
+  std::vector<std::string> Names(std::string_view relative) const;
   // Makes the host's and the program's current directory this one.
   void ChangeDir(std::string_view relative) const;
 
@@ -33,5 +37,8 @@ class TempTree {
 
 // Every line joined with CR LF, each line ended: Lines({"a", "b"}) is "a\r\nb\r\n".
 std::string Lines(std::initializer_list<std::string_view> lines);
+std::string Lines(const std::vector<std::string>& lines);
+// The parts' lines one after another.
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts);
 
 }  // namespace testing_support
