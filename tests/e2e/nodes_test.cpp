@@ -373,8 +373,9 @@ std::optional<Clock::time_point> WaitForName(int inotify_fd, const std::string& 
 // A program killed by SIGKILL at any moment of an Un-Install leaves the old list or the new one,
 // byte for byte. The list holds thousands of other entries, so the rewrite takes a while. One
 // run goes through and times the action and its rewrite (from the work file's creation to the
-// rename); the others are killed after stepped delays from the key U, or from the work file's
-// creation. A later run finishes the job despite what a killed one left behind.
+// rename); the others are killed after stepped delays from the key U, after the rename, or after
+// stepped delays from the work file's creation. A later run finishes the job despite what a killed
+// one left behind.
 TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
   constexpr int kStepped = 12;
   constexpr int kAnchored = 12;
@@ -432,8 +433,12 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     SCOPED_TRACE("run " + std::to_string(i));
     NodeProcess& program = *programs[i];
     program.Send("U");
-    if (i <= kStepped) {
+    if (i < kStepped) {
       std::this_thread::sleep_until(Clock::now() + whole * 13 / 10 * (i - 1) / (kStepped - 1));
+    } else if (i == kStepped) {
+      // The last stepped run is killed once its list has been replaced, however slow the
+      // machine is at the moment.
+      ASSERT_TRUE(WaitForName(watches[i], "3RDPARTY.DAT", std::chrono::seconds(60)));
     } else {
       ASSERT_TRUE(WaitForName(watches[i], "MIREFEN.DEL", std::chrono::seconds(60)));
       std::this_thread::sleep_until(Clock::now() + rewrite * (i - 1 - kStepped) / kAnchored);
