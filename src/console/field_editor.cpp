@@ -9,6 +9,7 @@
 
 #include "console/keys.h"
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 
 namespace console = platform::console;
 
@@ -16,15 +17,15 @@ namespace {
 
 constexpr std::size_t kBufferSize = 79;
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kLeft = 75;
-constexpr std::uint8_t kRight = 77;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kIns = 82;
-constexpr std::uint8_t kDel = 83;
+using platform::pc_key::kBackspace;
+using platform::pc_key::kDelete;
+using platform::pc_key::kEnd;
+using platform::pc_key::kEnter;
+using platform::pc_key::kEsc;
+using platform::pc_key::kHome;
+using platform::pc_key::kInsert;
+using platform::pc_key::kLeft;
+using platform::pc_key::kRight;
 
 // The edit buffer, positions 1 to 79; position 0 is unused so positions read as they are counted.
 class EditBuffer {
@@ -134,14 +135,14 @@ void EditField(std::uint8_t width, Text255& text) {
             place_cursor();
           }
           break;
-        case kDel:
+        case kDelete:
           if (position <= field_width) {
             buffer.ShiftLeft(position, field_width);
             buffer.Write(position, field_width);
             place_cursor();
           }
           break;
-        case kIns:
+        case kInsert:
           insert_mode = !insert_mode;
           if (insert_mode) {
             ShowCursor();

@@ -4,6 +4,7 @@
 
 #include "console/coded_output.h"
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 
 namespace console = platform::console;
 
@@ -32,6 +33,6 @@ bool ReadYesNo() {
     std::uint8_t key = console::ReadKey();
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
     if (key == 'Y') return true;
-    if (key == 'N' || key == 13) return false;
+    if (key == 'N' || key == platform::pc_key::kEnter) return false;
   }
 }

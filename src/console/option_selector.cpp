@@ -5,15 +5,16 @@
 #include "console/keys.h"
 #include "console/text_utils.h"
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 
 namespace console = platform::console;
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kUpScan = 72;
-constexpr std::uint8_t kDownScan = 80;
+using platform::pc_key::kDown;
+using platform::pc_key::kEnter;
+using platform::pc_key::kEsc;
+using platform::pc_key::kUp;
 constexpr std::uint8_t kCheckMark = 251;
 
 void WriteAt(int column, int row, std::uint8_t ch) {
@@ -61,8 +62,8 @@ void ChooseOption(std::uint8_t column, std::uint8_t top_row, Text255 hot_keys,
     if (key == kEnter) return;
     if (key == 0) {
       std::uint8_t scan = console::ReadKey();
-      if (scan == kUpScan) move_mark(index == 0 ? last : static_cast<std::uint8_t>(index - 1));
-      if (scan == kDownScan) move_mark(index == last ? 0 : static_cast<std::uint8_t>(index + 1));
+      if (scan == kUp) move_mark(index == 0 ? last : static_cast<std::uint8_t>(index - 1));
+      if (scan == kDown) move_mark(index == last ? 0 : static_cast<std::uint8_t>(index + 1));
     }
   }
 }

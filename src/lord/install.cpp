@@ -11,6 +11,7 @@
 #include "lord/add_on_list.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/pc_keys.h"
 #include "platform/run_error.h"
 #include "shell/program_state.h"
 
@@ -40,7 +41,7 @@ char ReadAnnounceAnswer() {
   for (;;) {
     std::uint8_t key = console::ReadKey();
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-    if (key == 'Y' || key == 13) return 'Y';
+    if (key == 'Y' || key == platform::pc_key::kEnter) return 'Y';
     if (key == 'N') return 'N';
   }
 }

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/held_locks.h"
+#include "platform/pc_keys.h"
 #include "platform/real_clock.h"
 #include "platform/signals.h"
 
@@ -196,46 +197,46 @@ std::optional<KeyPress> PcKeyOfCursesKey(int code, std::string_view name, KeyNam
   switch (code) {
     case KEY_UP:
     case KEY_SR:
-      return Extended(72);
+      return Extended(pc_key::kUp);
     case KEY_DOWN:
     case KEY_SF:
-      return Extended(80);
+      return Extended(pc_key::kDown);
     case KEY_LEFT:
     case KEY_SLEFT:
-      return Extended(75);
+      return Extended(pc_key::kLeft);
     case KEY_RIGHT:
     case KEY_SRIGHT:
-      return Extended(77);
+      return Extended(pc_key::kRight);
     case KEY_HOME:
     case KEY_SHOME:
     case KEY_A1:
     case KEY_FIND:
-      return Extended(71);
+      return Extended(pc_key::kHome);
     case KEY_END:
     case KEY_SEND:
     case KEY_C1:
     case KEY_SELECT:
-      return Extended(79);
+      return Extended(pc_key::kEnd);
     case KEY_PPAGE:
     case KEY_SPREVIOUS:
     case KEY_A3:
-      return Extended(73);
+      return Extended(pc_key::kPageUp);
     case KEY_NPAGE:
     case KEY_SNEXT:
     case KEY_C3:
-      return Extended(81);
+      return Extended(pc_key::kPageDown);
     case KEY_IC:
     case KEY_SIC:
-      return Extended(82);
+      return Extended(pc_key::kInsert);
     case KEY_DC:
     case KEY_SDC:
-      return Extended(83);
+      return Extended(pc_key::kDelete);
     case KEY_BTAB:
-      return Extended(15);
+      return Extended(pc_key::kShiftTab);
     case KEY_BACKSPACE:
-      return KeyPress{8, 0};
+      return KeyPress{pc_key::kBackspace, 0};
     case KEY_ENTER:
-      return KeyPress{13, 0};
+      return KeyPress{pc_key::kEnter, 0};
     default:
       break;
   }
@@ -245,9 +246,9 @@ std::optional<KeyPress> PcKeyOfCursesKey(int code, std::string_view name, KeyNam
 
 std::optional<KeyPress> PcKeyOfCharacter(char32_t ch) {
   // A 0 byte (Ctrl+@) would read as the start of an extended key: the PC gives 0 and 3 for it.
-  if (ch == 0) return Extended(3);
-  if (ch == 10 || ch == 13) return KeyPress{13, 0};
-  if (ch == 127) return KeyPress{8, 0};
+  if (ch == 0) return Extended(pc_key::kCtrlAt);
+  if (ch == 10 || ch == 13) return KeyPress{pc_key::kEnter, 0};
+  if (ch == 127) return KeyPress{pc_key::kBackspace, 0};
   std::optional<std::uint8_t> byte = UnicodeToCp437(ch);
   if (!byte) return std::nullopt;
   return KeyPress{*byte, 0};
