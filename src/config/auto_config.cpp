@@ -13,7 +13,7 @@
 #include "files/file_locks.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace console = platform::console;
 namespace dos = platform::dos;

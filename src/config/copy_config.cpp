@@ -9,7 +9,7 @@
 #include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "platform/console.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace console = platform::console;
 

@@ -10,7 +10,7 @@
 #include "files/file_locks.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace dos = platform::dos;
 

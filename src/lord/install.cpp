@@ -13,7 +13,7 @@
 #include "platform/dos.h"
 #include "platform/pc_keys.h"
 #include "platform/run_error.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace console = platform::console;
 namespace dos = platform::dos;

@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace console = platform::console;
 namespace dos = platform::dos;

@@ -11,8 +11,8 @@
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "reports/usage_report.h"
-#include "shell/main_menu.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
+#include "state/version_banner.h"
 
 namespace console = platform::console;
 

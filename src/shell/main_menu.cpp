@@ -8,7 +8,7 @@
 #include "lord/uninstall.h"
 #include "platform/console.h"
 #include "reports/report_run.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace console = platform::console;
 
@@ -92,17 +92,4 @@ void MainMenu() {
         return;
     }
   }
-}
-
-void ShowVersionBanner() {
-  WriteBlankLine();
-  WriteCodedLn("     `!MIRECFG`#" + VersionText + " `0for `$" + IgmTitle + " `#LORD IGM:");
-  WriteBlankLine();
-  WriteCodedLn("    `$" + VersionText + " `0compile date:  `%" + CompileDateText + "`0.");
-  WriteBlankLine();
-  WriteCodedLn("     `0Mirefen and its set-up program MIRECFG are by `$the Mirefen team`0.");
-  WriteCodedLn("     `0Copyright the Mirefen team; all rights reserved.");
-  WriteBlankLine();
-  // White for whatever the system shows next, on the same line: the prompt after the program.
-  WriteCoded(" `%");
 }

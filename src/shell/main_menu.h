@@ -1,6 +1,5 @@
-// The main menu, its quit sequence and the version banner.
+// The main menu and its quit sequence.
 #pragma once
 
 void MainMenu();
 void DrawMainMenu();
-void ShowVersionBanner();

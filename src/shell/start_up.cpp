@@ -13,7 +13,8 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "shell/main_menu.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
+#include "state/version_banner.h"
 
 namespace console = platform::console;
 

@@ -11,7 +11,7 @@
 #include "config/igm_config.h"
 #include "lord/install.h"
 #include "platform/console.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/program_fixture.h"
 #include "support/scoped_path.h"
 

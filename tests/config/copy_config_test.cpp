@@ -7,7 +7,7 @@
 
 #include "config/igm_config.h"
 #include "platform/console.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/program_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/front_end.h"
-#include "shell/main_menu.h"
+#include "state/version_banner.h"
 #include "support/batch_run.h"
 #include "support/report_lines.h"
 #include "support/temp_tree.h"

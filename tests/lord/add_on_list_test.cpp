@@ -9,7 +9,7 @@
 #include "config/igm_config.h"
 #include "lord_test_support.h"
 #include "platform/console.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 #include "support/test_front_end.h"
@@ -218,6 +218,7 @@ TEST_F(AddOnListTest, ListNameFollowsTheCurrentLordPath) {
 
 TEST(IgmProgramLine, IsTheWholeLineInEitherAcceptedForm) {
   ResetProgramState();
+  ResetIgmConfig();
   IgmPath = "C:\\DOORS\\LORD\\MIREFEN\\";
   StartDir = "C:\\DOORS\\MIRE\\";
   struct Case {

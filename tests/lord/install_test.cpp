@@ -11,7 +11,7 @@
 #include "console/keys.h"
 #include "lord_test_support.h"
 #include "platform/console.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 #include "support/test_front_end.h"

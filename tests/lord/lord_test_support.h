@@ -10,7 +10,7 @@
 
 #include "config/igm_config.h"
 #include "platform/screen.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 #include "support/temp_tree.h"

@@ -14,7 +14,7 @@
 #include "lord_test_support.h"
 #include "platform/console.h"
 #include "shell/main_menu.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 #include "support/test_front_end.h"

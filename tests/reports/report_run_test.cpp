@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/front_end.h"
-#include "shell/main_menu.h"
+#include "state/version_banner.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 #include "support/temp_tree.h"

@@ -8,7 +8,7 @@
 #include "config/igm_config.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "support/program_fixture.h"
 #include "support/screen_rows.h"
 

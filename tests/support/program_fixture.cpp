@@ -1,10 +1,11 @@
 #include "support/program_fixture.h"
 
+#include "config/igm_config.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/front_end.h"
 #include "platform/held_locks.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace testing_support {
 
@@ -13,6 +14,7 @@ ProgramTest::ProgramTest() {
   platform::ForgetHeldLocks();
   platform::SetFrontEnd(&front_end);
   ResetProgramState();
+  ResetIgmConfig();
 }
 
 ProgramTest::~ProgramTest() {

@@ -21,5 +21,5 @@ inline const Text255 UpperTitle = "MIREFEN";
 // The title between double quotes; upper-cased in place by the OUT-file scan.
 extern Text50 QuotedTitle;
 
-// Every program-wide variable, the configuration included, back to its start value.
+// Every variable above back to its start value (the configuration's values have ResetIgmConfig).
 void ResetProgramState();

@@ -1,6 +1,4 @@
-#include "shell/program_state.h"
-
-#include "config/igm_config.h"
+#include "state/program_state.h"
 
 Text255 StartDir;
 Text255 ConfigFile = "MIREFEN.CFG";
@@ -20,5 +18,4 @@ void ResetProgramState() {
   IsInstalled = 0;
   MenuChoice = 0;
   QuotedTitle = "\"Mirefen\"";
-  ResetIgmConfig();
 }

@@ -1,0 +1,4 @@
+// The version banner the program ends with: its name, version, compile date and credits.
+#pragma once
+
+void ShowVersionBanner();
