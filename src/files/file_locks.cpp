@@ -74,7 +74,7 @@ void LockFile(Text255 name) {
     waited += TicksBetween(last_reading, reading);
     last_reading = reading;
     if (waited < kLockTimeoutTicks) {
-      platform::console::Wait(kRetryMs);
+      platform::console::WaitForPeer(kRetryMs);
       continue;
     }
     // Timed out: break the abandoned lock and try again at once.

@@ -70,7 +70,9 @@ KeyPress BatchFrontEnd::NextKey(const Screen& screen, WaitKind why) {
   return key;
 }
 
-void BatchFrontEnd::Delay(const Screen&, std::uint32_t milliseconds) {
+void BatchFrontEnd::Delay(const Screen&, std::uint32_t) {}
+
+void BatchFrontEnd::PeerDelay(const Screen&, std::uint32_t milliseconds) {
   SleepMilliseconds(milliseconds);
 }
 

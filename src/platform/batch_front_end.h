@@ -21,7 +21,10 @@ class BatchFrontEnd : public FrontEnd {
   BatchFrontEnd(int input_fd = 0, int output_fd = 1, int error_fd = 2);
 
   KeyPress NextKey(const Screen& screen, WaitKind why) override;
+  // Nobody watches the screens of a batch run: the program's own waits take no time.
   void Delay(const Screen& screen, std::uint32_t milliseconds) override;
+  // Another program's lock is waited for in real time.
+  void PeerDelay(const Screen& screen, std::uint32_t milliseconds) override;
   std::uint32_t TicksSinceMidnight() override;
   void ReportError(std::string_view message) override;
   [[noreturn]] void Finish(const Screen& screen, int exit_status) override;

@@ -121,6 +121,10 @@ void Wait(std::uint32_t milliseconds) {
   CurrentFrontEnd().Delay(screen, milliseconds);
 }
 
+void WaitForPeer(std::uint32_t milliseconds) {
+  CurrentFrontEnd().PeerDelay(screen, milliseconds);
+}
+
 std::uint32_t TicksSinceMidnight() {
   return CurrentFrontEnd().TicksSinceMidnight();
 }

@@ -32,7 +32,10 @@ std::uint8_t ReadKey();
 // and moves the cursor to column 1 of the next row. Extended keys are ignored.
 std::string ReadLine();
 
+// A wait shown to the person at the screen (none in batch mode).
 void Wait(std::uint32_t milliseconds);
+// A pause while another program holds a shared file; always as long as asked for.
+void WaitForPeer(std::uint32_t milliseconds);
 std::uint32_t TicksSinceMidnight();
 
 // Ends the program with the exit status, showing the last screen.

@@ -25,8 +25,14 @@ class FrontEnd {
   // Blocks until the next key. A front end whose input has ended for good ends the program
   // itself (batch: exit status 255) and never returns.
   virtual KeyPress NextKey(const Screen& screen, WaitKind why) = 0;
-  // Waits the given number of milliseconds (a test front end only advances its clock).
+  // A wait of the program's own, for a person watching the screen (a test front end only
+  // advances its clock; batch, where nobody watches, does not wait at all).
   virtual void Delay(const Screen& screen, std::uint32_t milliseconds) = 0;
+  // The pause between two tests of a lock that another program holds: it lets that program go
+  // on, so it keeps the time of the clock the ticks are read from, also in batch.
+  virtual void PeerDelay(const Screen& screen, std::uint32_t milliseconds) {
+    Delay(screen, milliseconds);
+  }
   // Timer ticks since local midnight, 18.2065 a second, 0x1800B0 in a day.
   virtual std::uint32_t TicksSinceMidnight() = 0;
   virtual void Bell() {}

@@ -350,6 +350,43 @@ INSTANTIATE_TEST_SUITE_P(
                  File({kHeader, kJail, kPeerEntry, kModuleEntry})}),
     [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
+// A scripted Install and Un-Install with OUT files: the flows' own waits (the start-up summary's,
+// the install's, one for each OUT file, the farewell's: 20 seconds in all) take no time in batch
+// mode, but a peer's lock on the list is still waited for in real time, without a busy core, and
+// the peer's entry is read and kept.
+TEST_F(Nodes, BatchRunTakesNoTimeForItsOwnWaitsButWaitsForAPeersLock) {
+  constexpr double kHeldSeconds = 2.0;
+  tree.WriteFile(kList, File({kHeader, kJail}));
+  for (const char* out : {"OUT.3", "OUT.14", "OUT.77"})
+    tree.WriteFile(std::string(kLord) + "/" + out, "`!Mirefen was here\r\n");
+  tree.WriteFile("DOORS/LORD/OUT.40", "Dragon news\r\n");
+  Audit();
+  auto peer =
+      Peer({"hold-then-append", tree.Host(kList),
+            std::to_string(static_cast<int>(kHeldSeconds * 1000)), kPeerEntry[0], kPeerEntry[1]});
+  ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
+  const auto start = Clock::now();
+  auto program = Program();
+  // Start-up pause; I: version y, announce n, pause; U: pause; Q.
+  program->Send("xIynxUxQ");
+  program->CloseInput();
+  const testing_support::NodeEnd end = program->Wait();
+  const double took = SecondsSince(start);
+  ASSERT_EQ(end.status, 0) << program->errors() << program->output();
+  RecordProperty("took_ms", static_cast<int>(took * 1000));
+  EXPECT_GE(took, kHeldSeconds - 0.2);
+  EXPECT_LT(took, kHeldSeconds + 6) << "the flows' waits were taken";
+  EXPECT_LT(end.cpu_seconds, 0.25 * took);
+  EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
+
+  // The list was read after the peer had written to it.
+  EXPECT_NE(program->output().find("\n  (2) Peer's Pond\n"), std::string::npos)
+      << program->output();
+  EXPECT_EQ(tree.ReadFile(kList), File({kHeader, kJail, kPeerEntry}));
+  EXPECT_EQ(tree.Names(kLord),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN", "OUT.40"}));
+}
+
 // Waits until a file of that name is created in (or moved into) the watched folder; the moment
 // it was seen, or nothing when the time ran out.
 std::optional<Clock::time_point> WaitForName(int inotify_fd, const std::string& name,
