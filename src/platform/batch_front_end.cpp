@@ -22,24 +22,61 @@ void WriteAll(int fd, std::string_view data) {
   }
 }
 
+// A blank in the start-up colours, light grey on black: what a row's end is taken to be.
+bool IsPlainBlank(const Cell& cell) {
+  return Cp437ToUtf8(cell.ch) == " " && cell.fg == 7 && cell.bg == 0 && !cell.blink;
+}
+
+// The SGR sequence that sets a cell's colours from scratch. The PC numbers blue 1 and red 4,
+// ANSI the other way round; bright text colours are ANSI's 90-97.
+std::string AnsiColours(const Cell& cell) {
+  auto ansi = [](int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); };
+  const int fg = cell.fg < 8 ? 30 + ansi(cell.fg) : 90 + ansi(cell.fg - 8);
+  std::string sgr = "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(40 + ansi(cell.bg));
+  if (cell.blink) sgr += ";5";
+  return sgr + "m";
+}
+
+void AppendPlainRow(const Screen& screen, int row, std::string& text) {
+  const std::size_t line_start = text.size();
+  for (int column = 1; column <= kScreenColumns; ++column)
+    text.append(Cp437ToUtf8(screen.CellAt(column, row).ch));
+  const std::size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos || end < line_start ? line_start : end + 1);
+}
+
+void AppendColouredRow(const Screen& screen, int row, std::string& text) {
+  int last = kScreenColumns;
+  while (last > 0 && IsPlainBlank(screen.CellAt(last, row))) --last;
+  if (last == 0) return;
+  for (int column = 1; column <= last; ++column) {
+    const Cell& cell = screen.CellAt(column, row);
+    const Cell* before = column > 1 ? &screen.CellAt(column - 1, row) : nullptr;
+    if (before == nullptr || before->fg != cell.fg || before->bg != cell.bg ||
+        before->blink != cell.blink)
+      text.append(AnsiColours(cell));
+    text.append(Cp437ToUtf8(cell.ch));
+  }
+  text.append("\x1b[0m");
+}
+
 }  // namespace
 
-std::string BatchScreenText(const Screen& screen) {
+std::string BatchScreenText(const Screen& screen, BatchColours colours) {
   std::string text;
   for (int row = 1; row <= kScreenRows; ++row) {
-    std::size_t line_start = text.size();
-    for (int column = 1; column <= kScreenColumns; ++column)
-      text.append(Cp437ToUtf8(screen.CellAt(column, row).ch));
-    std::size_t end = text.find_last_not_of(' ');
-    text.resize(end == std::string::npos || end < line_start ? line_start : end + 1);
+    if (colours == BatchColours::kAnsi)
+      AppendColouredRow(screen, row, text);
+    else
+      AppendPlainRow(screen, row, text);
     text.push_back('\n');
   }
   text.append("\f\n");
   return text;
 }
 
-BatchFrontEnd::BatchFrontEnd(int input_fd, int output_fd, int error_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), error_fd_(error_fd) {}
+BatchFrontEnd::BatchFrontEnd(BatchColours colours, int input_fd, int output_fd, int error_fd)
+    : colours_(colours), input_fd_(input_fd), output_fd_(output_fd), error_fd_(error_fd) {}
 
 int BatchFrontEnd::ReadByte() {
   for (;;) {
@@ -52,7 +89,7 @@ int BatchFrontEnd::ReadByte() {
 }
 
 void BatchFrontEnd::Print(const Screen& screen) {
-  WriteAll(output_fd_, BatchScreenText(screen));
+  WriteAll(output_fd_, BatchScreenText(screen, colours_));
 }
 
 KeyPress BatchFrontEnd::NextKey(const Screen& screen, WaitKind why) {

@@ -11,14 +11,20 @@
 
 namespace platform {
 
+// How the batch front end prints a screen: plain text, or text with its colours.
+enum class BatchColours { kNone, kAnsi };
+
 // The screen as the batch front end prints it: 25 lines in UTF-8 with trailing blanks removed,
-// then a line that holds only a form feed.
-std::string BatchScreenText(const Screen& screen);
+// then a line that holds only a form feed. With kAnsi every cell carries its colours as ANSI
+// SGR sequences (less -R shows them), and a row keeps its trailing blanks where they differ
+// from light grey on black.
+std::string BatchScreenText(const Screen& screen, BatchColours colours = BatchColours::kNone);
 
 class BatchFrontEnd : public FrontEnd {
  public:
   // Reads keys from input_fd, prints screens to output_fd and messages to error_fd.
-  BatchFrontEnd(int input_fd = 0, int output_fd = 1, int error_fd = 2);
+  explicit BatchFrontEnd(BatchColours colours = BatchColours::kNone, int input_fd = 0,
+                         int output_fd = 1, int error_fd = 2);
 
   KeyPress NextKey(const Screen& screen, WaitKind why) override;
   // Nobody watches the screens of a batch run: the program's own waits take no time.
@@ -36,6 +42,7 @@ class BatchFrontEnd : public FrontEnd {
   void Print(const Screen& screen);
   [[noreturn]] void EndOfInput(const Screen& screen, bool printed);
 
+  BatchColours colours_;
   int input_fd_;
   int output_fd_;
   int error_fd_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/batch_front_end.h"
@@ -75,7 +76,11 @@ bool StartPlatform(const char* argv0) {
     if (terminal == nullptr) return Refuse(problem);
     SetFrontEnd(terminal);
   } else {
-    static BatchFrontEnd batch;
+    // A transcript in colour only on request: a log is most often read as plain text.
+    const char* colour = std::getenv("MIRECFG_COLOR");
+    static BatchFrontEnd batch(colour != nullptr && std::string_view(colour) == "always"
+                                   ? BatchColours::kAnsi
+                                   : BatchColours::kNone);
     SetFrontEnd(&batch);
   }
   return true;
