@@ -34,6 +34,23 @@ bool Refuse(const std::string& message) {
 
 }  // namespace
 
+Request CommandLineRequest(int argc, char** argv) {
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return Request::kHelp;
+    if (argument == "--version") return Request::kVersion;
+  }
+  return Request::kRun;
+}
+
+int PrintAnswer(std::string_view text) {
+  bool whole = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  whole = std::fflush(stdout) == 0 && whole;
+  if (whole) return 0;
+  std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written to standard output.\n");
+  return 1;
+}
+
 bool StartPlatform(const char* argv0) {
   const char* drives_variable = std::getenv("MIRECFG_DRIVES");
   std::string drives_text = drives_variable != nullptr ? drives_variable : "C=/";

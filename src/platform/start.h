@@ -3,7 +3,18 @@
 // terminals, batch otherwise).
 #pragma once
 
+#include <string_view>
+
 namespace platform {
+
+// What the command line asks for: the program's run, or only its usage or its version. The
+// first --help or --version decides; every other argument is ignored.
+enum class Request { kRun, kHelp, kVersion };
+Request CommandLineRequest(int argc, char** argv);
+
+// Writes an answer to standard output, before anything else is touched. Returns the exit
+// status: 0, or 1 (with a message on standard error) when the answer could not be written whole.
+int PrintAnswer(std::string_view text);
 
 // Sets everything up for the program. On a problem (a malformed drive map, a current directory
 // on no drive, a terminal smaller than 80 x 25) prints a clear message to standard error before
