@@ -21,12 +21,7 @@ namespace {
 
 const fs::path kSource = MIRECFG_SOURCE_DIR;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadHostFile;
 
 std::string Quote(const std::string& s) {
   return "'" + s + "'";
@@ -70,7 +65,7 @@ Shell RunExample(const std::string& commands, const std::string& home,
                               " && env -u MIRECFG_DRIVES HOME=" + Quote(home) + " bash " +
                               Quote(script) + " < /dev/null > " + Quote(log) + " 2>&1";
   int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(log)};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadHostFile(log)};
 }
 
 TEST(ReadmeExamples, EveryExampleWorksAsWritten) {
@@ -122,10 +117,10 @@ TEST(ReadmeExamples, EveryExampleWorksAsWritten) {
   Shell batch = RunExample(examples["batch"], home.root());
   ASSERT_EQ(batch.status, 0) << batch.output;
   EXPECT_EQ(batch.output, "exit status 0\n");
-  EXPECT_EQ(ReadAll(dosbox + "/DOORS/LORD/3RDPARTY.DAT"),
+  EXPECT_EQ(ReadHostFile(dosbox + "/DOORS/LORD/3RDPARTY.DAT"),
             ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
             "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen\r\n");
-  const std::string log = ReadAll(dosbox + "/DOORS/LORD/MIREFEN/install.log");
+  const std::string log = ReadHostFile(dosbox + "/DOORS/LORD/MIREFEN/install.log");
   EXPECT_NE(log.find("IGM is now Installed!"), std::string::npos) << log;
   EXPECT_NE(log.find("\f\n"), std::string::npos);
 

@@ -53,7 +53,11 @@ void TempTree::WriteFile(std::string_view relative, std::string_view bytes) cons
 }
 
 std::string TempTree::ReadFile(std::string_view relative) const {
-  std::ifstream in(Host(relative), std::ios::binary);
+  return ReadHostFile(Host(relative));
+}
+
+std::string ReadHostFile(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary);
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();

@@ -35,6 +35,9 @@ class TempTree {
   std::string root_;
 };
 
+// The whole contents of a file at a host path ("" when it cannot be read).
+std::string ReadHostFile(const std::string& host_path);
+
 // Every line joined with CR LF, each line ended: Lines({"a", "b"}) is "a\r\nb\r\n".
 std::string Lines(std::initializer_list<std::string_view> lines);
 std::string Lines(const std::vector<std::string>& lines);

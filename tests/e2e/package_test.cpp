@@ -1,0 +1,119 @@
+// The Debian package, made as the README says (a release build and cpack -G DEB) in a folder of
+// its own, unpacked with dpkg-deb -x into a temporary folder (never installed here): its fields,
+// its files, and the unpacked program answering --version and installing the module in batch mode.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/batch_run.h"
+#include "support/node_process.h"
+#include "support/temp_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = MIRECFG_SOURCE_DIR;
+
+using testing_support::ReadHostFile;
+
+struct Shell {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+// Runs the commands with bash -e, without a maintainer named in the environment.
+Shell RunShell(const std::string& commands, const std::string& folder) {
+  const std::string script = folder + "/commands.sh";
+  const std::string log = folder + "/commands.log";
+  std::ofstream(script) << "set -e\n" << commands;
+  const std::string command =
+      "env -u DEBEMAIL -u DEBFULLNAME bash '" + script + "' < /dev/null > '" + log + "' 2>&1";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadHostFile(log)};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Package, BuiltUnpackedAndRun) {
+  testing_support::TempTree work;
+  const std::string build = work.Host("build");
+  const Shell made = RunShell("cmake -S '" + kSource.string() + "' -B '" + build +
+                                  "' -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRECFG_TESTS=OFF\n"
+                                  "cmake --build '" +
+                                  build +
+                                  "'\n"
+                                  "cd '" +
+                                  build + "' && cpack -G DEB\n",
+                              work.root());
+  ASSERT_EQ(made.status, 0) << made.output;
+
+  const Shell arch = RunShell("dpkg --print-architecture", work.root());
+  ASSERT_EQ(arch.status, 0) << arch.output;
+  const std::string deb = build + "/mirecfg_2.24~beta_" + Lines(arch.output).at(0) + ".deb";
+  ASSERT_TRUE(fs::is_regular_file(deb)) << made.output;
+
+  const Shell fields =
+      RunShell("dpkg-deb -f '" + deb + "' Package Version Maintainer Depends", work.root());
+  ASSERT_EQ(fields.status, 0) << fields.output;
+  const std::vector<std::string> field_lines = Lines(fields.output);
+  ASSERT_EQ(field_lines.size(), 4u) << fields.output;
+  EXPECT_EQ(field_lines[0], "Package: mirecfg");
+  // The version of the program's own banner, " v2.24 Beta".
+  EXPECT_EQ(field_lines[1], "Version: 2.24~beta");
+  EXPECT_EQ(field_lines[2], "Maintainer: Mirefen team <mirefen@localhost>");
+  // Found by dpkg-shlibdeps from the program's libraries.
+  EXPECT_EQ(field_lines[3].rfind("Depends: libc6 (>= ", 0), 0u) << field_lines[3];
+  EXPECT_NE(field_lines[3].find(", libncursesw6 (>= "), std::string::npos) << field_lines[3];
+
+  const Shell contents =
+      RunShell("dpkg-deb -c '" + deb + "' | awk '$1 !~ /^d/ { print $6 }'", work.root());
+  ASSERT_EQ(contents.status, 0) << contents.output;
+  EXPECT_EQ(Lines(contents.output),
+            (std::vector<std::string>{"./usr/bin/MIRECFG.EXE", "./usr/share/doc/mirecfg/README.md",
+                                      "./usr/share/man/man1/MIRECFG.EXE.1",
+                                      "./usr/share/man/man1/mirecfg.1"}));
+
+  const std::string unpacked = work.Host("unpacked");
+  const Shell unpack = RunShell("dpkg-deb -x '" + deb + "' '" + unpacked + "'", work.root());
+  ASSERT_EQ(unpack.status, 0) << unpack.output;
+  EXPECT_EQ(ReadHostFile(unpacked + "/usr/share/man/man1/mirecfg.1"),
+            ReadHostFile(kSource / "doc/mirecfg.1"));
+  EXPECT_EQ(ReadHostFile(unpacked + "/usr/share/doc/mirecfg/README.md"),
+            ReadHostFile(kSource / "README.md"));
+  // man finds the page under both names.
+  const Shell man =
+      RunShell("man -M '" + unpacked + "/usr/share/man' -w mirecfg MIRECFG.EXE", work.root());
+  EXPECT_EQ(man.output, unpacked + "/usr/share/man/man1/mirecfg.1\n" + unpacked +
+                            "/usr/share/man/man1/mirecfg.1\n");
+
+  const std::string program = unpacked + "/usr/bin/MIRECFG.EXE";
+  testing_support::NodeProcess version({{program, "--version"}, "/", "", {}});
+  EXPECT_EQ(version.Wait().status, 0);
+  EXPECT_EQ(version.output(), "MIRECFG.EXE v2.24 Beta\n");
+
+  // A scripted Install with the README's keys, by a link to the unpacked program.
+  testing_support::TempTree tree;
+  testing_support::MakeSampleTree(tree.root(), {"--config", "--exe", program});
+  ASSERT_EQ(fs::read_symlink(tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE")), program);
+  tree.WriteFile("DOORS/LORD/3RDPARTY.DAT", ";LORD add-on list\r\n");
+  const testing_support::BatchResult install =
+      testing_support::RunBatch(tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE"),
+                                tree.Host("DOORS/LORD/MIREFEN"), "C=" + tree.root(), "\rinn\rq");
+  EXPECT_EQ(install.status, 0) << install.errors << install.output;
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/3RDPARTY.DAT"),
+            ";LORD add-on list\r\nC:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen\r\n");
+}
+
+}  // namespace
