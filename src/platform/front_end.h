@@ -28,8 +28,9 @@ class FrontEnd {
   // A wait of the program's own, for a person watching the screen (a test front end only
   // advances its clock; batch, where nobody watches, does not wait at all).
   virtual void Delay(const Screen& screen, std::uint32_t milliseconds) = 0;
-  // The pause between two tests of a lock that another program holds: it lets that program go
-  // on, so it keeps the time of the clock the ticks are read from, also in batch.
+  // The pause between two tests of a lock that another program holds. That program needs real
+  // time to finish and the lock's time-out runs on the tick counter, so this pause is never
+  // skipped, not even where Delay takes no time.
   virtual void PeerDelay(const Screen& screen, std::uint32_t milliseconds) {
     Delay(screen, milliseconds);
   }
