@@ -87,18 +87,17 @@ constexpr std::size_t kLongestLine = 77 + 2;
 // where the line goes, and no text is allocated.
 class LineBuilder {
  public:
-  explicit LineBuilder(char* start) : start_(start), end_(start) {}
+  // The line is laid on spaces first, so a column needs only its text written.
+  explicit LineBuilder(char* start) : start_(start), end_(start) {
+    std::memset(start_, ' ', kLongestLine);
+  }
 
   void Column(std::string_view text, std::size_t width) {
-    const std::size_t kept = std::min(text.size(), width);
-    std::memcpy(end_, text.data(), kept);
-    std::memset(end_ + kept, ' ', width - kept);
+    std::memcpy(end_, text.data(), std::min(text.size(), width));
     end_ += width;
   }
   void Number(std::int32_t n, std::size_t width) {
-    const auto result = std::to_chars(end_, end_ + width, n);
-    if (result.ec == std::errc()) {
-      std::memset(result.ptr, ' ', static_cast<std::size_t>(end_ + width - result.ptr));
+    if (std::to_chars(end_, end_ + width, n).ec == std::errc()) {
       end_ += width;
       return;
     }
