@@ -141,6 +141,11 @@ class RecordReader {
   bool AtEnd();
   // Reads the next record into record (record_size bytes); a short piece gives kReadPastEnd.
   int Read(std::span<std::uint8_t> record);
+  // Reads the next records into block, as many whole records as it holds and as the file has
+  // up to its end, and sets `records` to how many. A short piece at the end, or a failed read,
+  // gives kReadPastEnd, with `records` counting the whole records read before it. A block that
+  // holds no whole record gives kReadPastEnd too, so that a reading loop cannot stall.
+  int ReadRecords(std::span<std::uint8_t> block, std::size_t& records);
   int Close();
 
  private:

@@ -387,6 +387,23 @@ int RecordReader::Read(std::span<std::uint8_t> record) {
   return kOk;
 }
 
+int RecordReader::ReadRecords(std::span<std::uint8_t> block, std::size_t& records) {
+  records = 0;
+  if (AtEnd()) return kOk;
+  const std::size_t room = record_size_ == 0 ? 0 : block.size() / record_size_;
+  if (room == 0) return kReadPastEnd;
+  // Up to the end as the file was at its opening; a piece past a last whole record is asked
+  // for too, so that it shows as the short read it is.
+  const std::uint64_t left = (size_ - position_ + record_size_ - 1) / record_size_;
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(room, left)) * record_size_;
+  // A short count is the file ending early or a failed read: both are an error, never the end.
+  const std::size_t got = std::fread(block.data(), 1, wanted, file_);
+  position_ += got;
+  records = got / record_size_;
+  return got == wanted ? kOk : kReadPastEnd;
+}
+
 int RecordReader::Close() {
   if (file_ == nullptr) return kOk;
   int result = std::fclose(file_) == 0 ? kOk : kAccessDenied;

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "config/igm_config.h"
 #include "files/file_locks.h"
@@ -70,33 +73,52 @@ const std::array<std::string_view, 7> kReport2Heading = {
     "=============================================================================",
 };
 
+// The database is read this many records at a time, about 1 MiB.
+constexpr std::size_t kRecordsPerBlock = (1 << 20) / kPlayerRecordSize;
+// The report's bytes are gathered into blocks of this size, each written to the file at once.
+constexpr std::size_t kReportBlockSize = 1 << 20;
+// The longest line of either report with its CR LF: the heading lines of report 2.
+constexpr std::size_t kLongestLine = 77 + 2;
+
 // The data lines are built in place, column by column: each column holds its text left-aligned,
 // cut when longer and filled with spaces on the right, and numbers are written in decimal with a
 // minus sign when negative, as FitText and NumberText give them. The reports format two lines
-// for every record of a database that may hold millions, so no text is allocated per column.
+// for every record of a database that may hold millions, so the columns are written straight
+// where the line goes, and no text is allocated.
 class LineBuilder {
  public:
+  // The line is laid on spaces first, so a column needs only its text written.
+  explicit LineBuilder(char* start) : start_(start), end_(start) {
+    std::memset(start_, ' ', kLongestLine);
+  }
+
   void Column(std::string_view text, std::size_t width) {
-    const std::size_t kept = std::min(text.size(), width);
-    std::memcpy(end_, text.data(), kept);
-    std::memset(end_ + kept, ' ', width - kept);
+    std::memcpy(end_, text.data(), std::min(text.size(), width));
     end_ += width;
   }
   void Number(std::int32_t n, std::size_t width) {
+    if (std::to_chars(end_, end_ + width, n).ec == std::errc()) {
+      end_ += width;
+      return;
+    }
+    // Wider than its column: the number is cut as a text is.
     char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, n);
-    Column(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)), width);
+    const auto whole = std::to_chars(digits, digits + sizeof digits, n);
+    Column(std::string_view(digits, static_cast<std::size_t>(whole.ptr - digits)), width);
   }
   std::string_view Line() const {
-    return std::string_view(line_, static_cast<std::size_t>(end_ - line_));
+    return std::string_view(start_, static_cast<std::size_t>(end_ - start_));
   }
+  char* End() const { return end_; }
 
  private:
-  char line_[80];  // the longest data line has 76 characters
-  char* end_ = line_;
+  char* start_;
+  char* end_;
 };
 
-std::string_view BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
+using BuildLine = void (*)(const PlayerRecord&, LineBuilder&);
+
+void BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
   line.Column(record.PlayerName, 22);
   line.Number(record.WisdomPoints, 11);
   line.Number(record.MaxHitPoints, 7);
@@ -105,10 +127,9 @@ std::string_view BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line
   line.Number(record.CharmPoints, 7);
   line.Number(record.Gems, 7);
   line.Number(record.VisitsToday, 6);
-  return line.Line();
 }
 
-std::string_view BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
+void BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
   line.Column(record.PlayerName, 22);
   line.Number(record.GoldCoins, 11);
   line.Number(record.KidsAdopted, 9);
@@ -116,42 +137,55 @@ std::string_view BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& lin
   line.Number(record.ForestFights, 9);
   line.Number(record.HitPointsGained, 9);
   line.Column(record.SleepingAtInn != 0 ? "Sleeping" : "", 8);
-  return line.Line();
 }
 
-// One pass over the database under both locks: the headings, then a data line per record.
-template <std::size_t HeadingLines>
-void WriteReport(const Text255& report_file, const Text255& database, bool append,
-                 const std::array<std::string_view, HeadingLines>& heading,
-                 std::string_view (*build_line)(const PlayerRecord&, LineBuilder&)) {
-  LockFile(report_file);
-  LockFile(database);
-  dos::TextWriter report;
-  platform::CheckIo(append ? report.Append(report_file) : report.Create(report_file), kRoutine,
-                    report_file);
-  dos::RecordReader players;
-  platform::CheckIo(players.Open(database, kPlayerRecordSize), kRoutine, database);
+// One data line alone, for a caller that wants it as a text.
+Text255 BuildLineText(const PlayerRecord& record, BuildLine build_line) {
+  char text[kLongestLine];
+  LineBuilder line(text);
+  build_line(record, line);
+  return Text255(line.Line());
+}
 
-  for (std::string_view line : heading)
-    platform::CheckIo(report.WriteLine(line), kRoutine, report_file);
-  std::array<std::uint8_t, kPlayerRecordSize> bytes;
-  while (!players.AtEnd()) {
-    platform::CheckIo(players.Read(bytes), kRoutine, database);
-    LineBuilder line;
-    platform::CheckIo(report.WriteLine(build_line(DecodePlayerRecord(bytes), line)), kRoutine,
-                      report_file);
+// The lines of a report, gathered into one large block that goes to the file with a single
+// write whenever it is full, and at the end of the pass.
+class ReportBlock {
+ public:
+  ReportBlock(dos::TextWriter& report, const Text255& name)
+      : report_(report), name_(name), bytes_(new char[kReportBlockSize]) {}
+
+  // Room for one more line of at most kLongestLine bytes, with its line end.
+  char* LineRoom() {
+    if (kReportBlockSize - used_ < kLongestLine) Flush();
+    return bytes_.get() + used_;
+  }
+  // Ends the line that was put at LineRoom() and ends at `end`.
+  void EndLine(char* end) {
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ = static_cast<std::size_t>(end + 2 - bytes_.get());
+  }
+  void AddLine(std::string_view line) {
+    char* room = LineRoom();
+    std::memcpy(room, line.data(), line.size());
+    EndLine(room + line.size());
+  }
+  // Hands what has been gathered to the file.
+  void Flush() {
+    if (used_ == 0) return;
+    platform::CheckIo(report_.Write(std::string_view(bytes_.get(), used_)), kRoutine, name_);
+    used_ = 0;
   }
 
-  platform::CheckIo(players.Close(), kRoutine, database);
-  UnlockFile(database);
-  platform::CheckIo(report.Close(), kRoutine, report_file);
-  UnlockFile(report_file);
-}
+ private:
+  dos::TextWriter& report_;
+  const Text255& name_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t used_ = 0;
+};
 
-}  // namespace
-
-PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize> bytes) {
-  PlayerRecord record;
+// Decodes a record into `record`, whose name keeps its storage from one record to the next.
+void DecodeInto(RecordBytes bytes, PlayerRecord& record) {
   // The field holds 20 characters; a larger length byte cannot be right, so at most 20 are taken.
   std::size_t length = bytes[kNameLengthAt];
   if (length > kNameCapacity) length = kNameCapacity;
@@ -170,17 +204,62 @@ PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize>
   record.KidsAdopted = Signed16At(bytes, kKidsAdoptedAt);
   record.ForestFights = Signed16At(bytes, kForestFightsAt);
   record.SleepingAtInn = bytes[kSleepingAtInnAt];
+}
+
+// One pass over the database under both locks: the headings, then a data line per record. The
+// database is read a block of records at a time; a short piece at its end stops the program
+// after the lines of every whole record before it have gone to the file.
+template <std::size_t HeadingLines>
+void WriteReport(const Text255& report_file, const Text255& database, bool append,
+                 const std::array<std::string_view, HeadingLines>& heading, BuildLine build_line) {
+  LockFile(report_file);
+  LockFile(database);
+  dos::TextWriter report;
+  platform::CheckIo(append ? report.Append(report_file) : report.Create(report_file), kRoutine,
+                    report_file);
+  dos::RecordReader players;
+  platform::CheckIo(players.Open(database, kPlayerRecordSize), kRoutine, database);
+
+  ReportBlock lines(report, report_file);
+  for (std::string_view line : heading) lines.AddLine(line);
+  std::vector<std::uint8_t> block(kRecordsPerBlock * kPlayerRecordSize);
+  PlayerRecord record;
+  while (!players.AtEnd()) {
+    std::size_t records = 0;
+    const int read_error = players.ReadRecords(block, records);
+    for (std::size_t i = 0; i < records; ++i) {
+      DecodeInto(RecordBytes(block.data() + i * kPlayerRecordSize, kPlayerRecordSize), record);
+      LineBuilder line(lines.LineRoom());
+      build_line(record, line);
+      lines.EndLine(line.End());
+    }
+    if (read_error != dos::kOk) {
+      lines.Flush();
+      platform::CheckIo(read_error, kRoutine, database);
+    }
+  }
+  lines.Flush();
+
+  platform::CheckIo(players.Close(), kRoutine, database);
+  UnlockFile(database);
+  platform::CheckIo(report.Close(), kRoutine, report_file);
+  UnlockFile(report_file);
+}
+
+}  // namespace
+
+PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize> bytes) {
+  PlayerRecord record;
+  DecodeInto(bytes, record);
   return record;
 }
 
 Text255 VisitorsLine(const PlayerRecord& record) {
-  LineBuilder line;
-  return Text255(BuildVisitorsLine(record, line));
+  return BuildLineText(record, BuildVisitorsLine);
 }
 
 Text255 VisitorsLine2(const PlayerRecord& record) {
-  LineBuilder line;
-  return Text255(BuildVisitorsLine2(record, line));
+  return BuildLineText(record, BuildVisitorsLine2);
 }
 
 void WriteUsageReports() {

@@ -302,6 +302,53 @@ TEST_F(DosFilesTest, RecordsAreReadWholeAndAShortTailIsAnError) {
   }
 }
 
+TEST_F(DosFilesTest, BlocksOfRecordsAreReadWholeAndAShortTailIsAnError) {
+  constexpr std::size_t kRecord = 115;
+  std::string bytes;
+  for (std::size_t i = 0; i < 5 * kRecord + 10; ++i) bytes.push_back(static_cast<char>(i % 251));
+  struct Read {
+    std::size_t records;
+    int error;
+    bool operator==(const Read&) const = default;
+  };
+  struct Case {
+    std::size_t size;
+    std::size_t block;  // bytes
+    std::vector<Read> reads;
+  };
+  const Case cases[] = {
+      {0, 2 * kRecord, {}},
+      {4 * kRecord, 2 * kRecord, {{2, dos::kOk}, {2, dos::kOk}}},
+      // A block that is not a whole number of records takes the whole ones it holds.
+      {5 * kRecord, 2 * kRecord + 50, {{2, dos::kOk}, {2, dos::kOk}, {1, dos::kOk}}},
+      {5 * kRecord + 10, 2 * kRecord, {{2, dos::kOk}, {2, dos::kOk}, {1, dos::kReadPastEnd}}},
+      {5 * kRecord + 10, 8 * kRecord, {{5, dos::kReadPastEnd}}},
+      {10, 2 * kRecord, {{0, dos::kReadPastEnd}}},
+      {kRecord, kRecord - 1, {{0, dos::kReadPastEnd}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes in blocks of " << c.block);
+    tree.WriteFile("mire/MirePlay.dat", bytes.substr(0, c.size));
+    dos::RecordReader reader;
+    ASSERT_EQ(reader.Open("C:\\MIRE\\MIREPLAY.DAT", kRecord), dos::kOk);
+    std::vector<std::uint8_t> block(c.block);
+    std::vector<Read> reads;
+    std::string records_read;
+    while (!reader.AtEnd() && reads.size() < 10) {
+      Read read{};
+      read.error = reader.ReadRecords(block, read.records);
+      records_read.append(block.begin(), block.begin() + read.records * kRecord);
+      reads.push_back(read);
+      if (read.error != dos::kOk) break;
+    }
+    EXPECT_EQ(reads, c.reads);
+    std::size_t records = 0;
+    for (const Read& read : c.reads) records += read.records;
+    EXPECT_EQ(records_read, bytes.substr(0, records * kRecord));
+    EXPECT_EQ(reader.Close(), dos::kOk);
+  }
+}
+
 TEST_F(DosFilesTest, RenameReplacesTheTargetUnderItsOwnSpelling) {
   tree.WriteFile("lord/3rdparty.dat", "OLD\r\n");
   tree.WriteFile("lord/MIREFEN.DEL", "NEW\r\n");
