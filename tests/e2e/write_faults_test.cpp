@@ -41,9 +41,11 @@ struct Flow {
   std::string keys;
   std::vector<std::string> shared;   // files compared after every run
   std::vector<std::string> folders;  // folders that may gain no stray names
-  // A file written in two passes may also hold the first pass alone, whole: the clean run's
-  // file up to this text.
-  std::string second_pass_starts = "";
+  // A file written in two steps (made, then added to; or two passes) may also hold the first
+  // step alone, whole: the clean run's file up to the text that starts the second step.
+  std::vector<std::pair<std::string, std::string>> steps = {};
+  // A failure the flow reports on the screen and goes on from, ending with status 0.
+  std::string failure_shown = "";
 };
 
 const std::string kModule = "DOORS/LORD/MIREFEN/";
@@ -60,13 +62,18 @@ const std::vector<Flow> kFlows = {
      {{kLord + "3RDPARTY.DAT", kOtherList}, {kLord + "LOGNOW.TXT", kOldNews}},
      "xIy\rxq",
      {kLord + "3RDPARTY.DAT", kLord + "LOGNOW.TXT"},
-     {kLord}},
+     {kLord},
+     {},
+     "ERROR: Appending to file"},
     {"install_new",
      {"--config"},
      {},
      "xIxy\rxxq",
      {kLord + "3RDPARTY.DAT", kLord + "LOGNOW.TXT"},
-     {kLord}},
+     {kLord},
+     {{kLord + "3RDPARTY.DAT", "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *"},
+      {kLord + "LOGNOW.TXT", "  `%A suspicious person"}},
+     "ERROR: Appending to file"},
     {"uninstall",
      {"--config"},
      {{kLord + "3RDPARTY.DAT",
@@ -105,7 +112,7 @@ const std::vector<Flow> kFlows = {
      "xrxxx",
      {kModule + "MF-Usage.txt", kModule + "MirePlay.dat"},
      {kModule},
-     " \r\n \r\n           MIREFEN IGM:   Visitors Info Report #2"},
+     {{kModule + "MF-Usage.txt", " \r\n \r\n           MIREFEN IGM:   Visitors Info Report #2"}}},
 };
 
 // The calls failed, each with the errors that fit it. A SIGKILL is tried at every one as well.
@@ -163,6 +170,7 @@ std::set<std::string> FolderNames(const std::string& root, const Flow& flow) {
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal number
+  std::string output;
   std::string errors;
 };
 
@@ -171,15 +179,18 @@ struct Limits {
 };
 
 // Runs argv in `directory` with the keys on standard input (a file, so that every run reads it
-// in the same calls), standard output thrown away.
+// in the same calls), the screens in a file.
 RunResult Spawn(const std::vector<std::string>& argv, const std::string& directory,
                 const std::string& drives, const std::string& keys_file,
-                const std::string& errors_file, const Limits& limits) {
+                const std::string& output_file, const std::string& errors_file,
+                const Limits& limits) {
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     int in = open(keys_file.c_str(), O_RDONLY);
-    int out = open("/dev/null", O_WRONLY);
+    // Under a file-size limit the screens go nowhere, so that the limit meets only the files.
+    int out = open(limits.file_size ? "/dev/null" : output_file.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
@@ -205,6 +216,7 @@ RunResult Spawn(const std::vector<std::string>& argv, const std::string& directo
   waitpid(pid, &status, 0);
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.output = limits.file_size ? "" : ReadAll(output_file);
   result.errors = ReadAll(errors_file);
   return result;
 }
@@ -264,8 +276,8 @@ class WriteFaults : public testing::TestWithParam<Flow> {
     if (std::find(options.begin(), options.end(), "-o") == options.end())
       argv.insert(argv.end(), {"-o", "/dev/null"});
     argv.push_back(run_root_ + "/" + kModule + "MIRECFG.EXE");
-    return Spawn(argv, run_root_ + "/" + kModule, "C=" + run_root_, keys_file_, errors_file_,
-                 limits);
+    return Spawn(argv, run_root_ + "/" + kModule, "C=" + run_root_, keys_file_, base_ + "/output",
+                 errors_file_, limits);
   }
 
   // True when a strace line works on a file of the flow or a work file beside one, or flushes
@@ -333,12 +345,14 @@ class WriteFaults : public testing::TestWithParam<Flow> {
     return calls;
   }
 
-  // True when the file holds the first of the flow's two passes, whole.
-  bool IsFirstPass(const std::string& file, const std::optional<std::string>& bytes) const {
-    const std::string& marker = GetParam().second_pass_starts;
-    if (marker.empty() || !bytes || !after_.at(file)) return false;
-    const std::size_t at = after_.at(file)->find(marker);
-    return at != std::string::npos && *bytes == after_.at(file)->substr(0, at);
+  // True when the file holds the first of the flow's two steps on it, whole.
+  bool IsFirstStep(const std::string& file, const std::optional<std::string>& bytes) const {
+    for (const auto& [stepped, second_starts] : GetParam().steps) {
+      if (stepped != file || !bytes || !after_.at(file)) continue;
+      const std::size_t at = after_.at(file)->find(second_starts);
+      if (at != std::string::npos && *bytes == after_.at(file)->substr(0, at)) return true;
+    }
+    return false;
   }
 
   // What is wrong after one faulted run, or "" when every file is old or new.
@@ -351,9 +365,11 @@ class WriteFaults : public testing::TestWithParam<Flow> {
       const bool is_before = now.at(file) == before_.at(file);
       const bool is_after = now.at(file) == after_.at(file);
       all_after = all_after && is_after;
-      if (!is_before && !is_after && !IsFirstPass(file, now.at(file))) wrong += " torn:" + file;
+      if (!is_before && !is_after && !IsFirstStep(file, now.at(file))) wrong += " torn:" + file;
     }
-    if (result.status == 0 && !all_after) wrong += " success-without-every-file";
+    const std::string& shown = GetParam().failure_shown;
+    const bool failure_shown = !shown.empty() && result.output.find(shown) != std::string::npos;
+    if (result.status == 0 && !all_after && !failure_shown) wrong += " success-without-every-file";
     for (const std::string& name : FolderNames(run_root_, flow)) {
       if (before_names_.contains(name) || after_names_.contains(name) || IsLockName(name)) continue;
       if (killed && IsWorkName(name)) continue;
