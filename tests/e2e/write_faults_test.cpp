@@ -105,7 +105,7 @@ const std::vector<Flow> kFlows = {
        "SYSOP\r\n9\r\n"}},
      "bc:\\doors\\game2\\mirefen\rxq",
      {kModule + "MIREFEN.CFG", "DOORS/GAME2/MIREFEN/MIREFEN.CFG"},
-     {kModule}},
+     {kModule, "DOORS/GAME2/MIREFEN/"}},
     {"reports",
      {"--config", "--players", "6"},
      {{kModule + "MF-Usage.txt", "an old report\r\n"}},
