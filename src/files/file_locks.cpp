@@ -40,7 +40,11 @@ bool IsGuardable(const Text255& name) {
 
 bool FileExists(Text255 name) {
   if (name.empty()) return false;
-  return dos::CanOpenForReading(name.view());
+  // A file that is there but could not be opened is not missing: the program cannot go on as
+  // if it were, and ends with the error.
+  bool present = false;
+  platform::CheckIo(dos::ProbeReadable(name.view(), &present), "FileExists", name.view());
+  return present;
 }
 
 void DeleteIfExists(Text255 name) {

@@ -47,7 +47,8 @@ void CreateThirdPartyFile() {
   LockFile(ThirdPartyFile);
   WriteCodedLn("`0    Creating new `@3rdparty.dat `0file in your `@LORD `0directory.");
   dos::TextWriter list;
-  platform::CheckIo(list.Create(ThirdPartyFile), "CreateThirdPartyFile", ThirdPartyFile);
+  // Made only where the list is missing: one that is there after all is never written over.
+  platform::CheckIo(list.CreateNew(ThirdPartyFile), "CreateThirdPartyFile", ThirdPartyFile);
   for (std::string_view line : kHeader)
     platform::CheckIo(list.WriteLine(line), "CreateThirdPartyFile", ThirdPartyFile);
   platform::CheckIo(list.Close(), "CreateThirdPartyFile", ThirdPartyFile);

@@ -181,7 +181,8 @@ void CreateLogNowFile() {
   WriteCodedLn("      `!File Used:  `$" + LogNowFile);
   LockFile(LogNowFile);
   dos::TextWriter news;
-  platform::CheckIo(news.Create(LogNowFile), "CreateLogNowFile", LogNowFile);
+  // Made only where the news file is missing: one that is there after all is never written over.
+  platform::CheckIo(news.CreateNew(LogNowFile), "CreateLogNowFile", LogNowFile);
   for (std::string_view line : kLogNowHeading)
     platform::CheckIo(news.WriteLine(line), "CreateLogNowFile", LogNowFile);
   platform::CheckIo(news.Close(), "CreateLogNowFile", LogNowFile);

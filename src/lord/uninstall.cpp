@@ -59,8 +59,13 @@ void RewriteList() {
   }
 
   platform::CheckIo(list.Close(), "UninstallIgm", ThirdPartyFile);
-  platform::CheckIo(work.Close(), "UninstallIgm", work_file);
-  platform::CheckIo(dos::Rename(work_file, ThirdPartyFile), "UninstallIgm", work_file);
+  int error = work.Close();
+  if (error == dos::kOk) error = dos::Rename(work_file, ThirdPartyFile);
+  if (error != dos::kOk) {
+    // The list stays as it was; the copy is of no more use.
+    dos::Erase(work_file);
+    platform::RunError(error, "UninstallIgm " + work_file);
+  }
   UnlockFile(ThirdPartyFile);
   UnlockFile(work_file);
 }

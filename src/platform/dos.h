@@ -5,6 +5,8 @@
 // decides whether a failure ends the program (see run_error.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +68,11 @@ std::optional<std::string> ToDosPath(std::string_view host_path);
 
 // True when the name is a regular file that can be opened for reading.
 bool CanOpenForReading(std::string_view dos_name);
+// The presence test that tells "missing" from "could not look": kOk with *present set when it is
+// known whether the name is a regular file that can be opened for reading (a directory, a file
+// without read permission or a name that is not there is not present); otherwise the DOS error
+// that kept it from being known, for a file that is there but could not be opened or looked at.
+int ProbeReadable(std::string_view dos_name, bool* present);
 // Erases a file. A directory or a read-only file gives kAccessDenied.
 int Erase(std::string_view dos_name);
 // Renames a file; an existing file of the new name is replaced in one step.
@@ -105,7 +112,14 @@ class TextReader {
   int error_ = kOk;
 };
 
-// A text file written anew or appended to; lines end with CR LF.
+// A text file written anew or appended to; lines end with CR LF. Either the whole text reaches
+// the file or the file stays as it was:
+// - a file written anew goes to a work file beside it, which Close puts on disk and renames over
+//   the name (keeping its spelling), so that readers see the old file or the new one, whole;
+// - an append writes at the end of the file itself (others may hold it open), and any failure
+//   puts the file back byte for byte as it was before the append.
+// A failed Write or Close has already given up the text. A writer destroyed without Close, and
+// every open writer when the program ends with a run-time error, gives up its text the same way.
 class TextWriter {
  public:
   TextWriter() = default;
@@ -113,20 +127,43 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter();
 
-  // Creates the file, or empties one that exists.
+  // Writes the file anew: it replaces one that exists at Close.
   int Create(std::string_view dos_name);
-  // Opens for appending: first cuts the file at the first byte 26 among its last 128 bytes, and
-  // adds CR LF when the last line has no line end, so new lines start on a line of their own.
+  // Writes a file that must not exist, in any spelling: kAccessDenied when it is there at the
+  // start or at Close (then nothing is changed).
+  int CreateNew(std::string_view dos_name);
+  // Opens for appending: the new text starts at the first byte 26 among the file's last 128
+  // bytes, and after a CR LF when the last line has no line end, so new lines start on a line
+  // of their own.
   int Append(std::string_view dos_name);
   int Write(std::string_view text);
   int WriteLine(std::string_view text);
-  // Flushes, puts the data on disk and closes.
+  // Flushes, puts the data on disk, closes and (for a file written anew) puts it in place.
   int Close();
 
  private:
+  enum class Mode { kReplace, kCreateNew, kAppend };
+  int Open(std::string_view dos_name, Mode mode);
+  int Fail(int error);
+  void GiveUp();
+  int PutInPlace();
+  friend void AbandonOpenWriters();
+
   std::FILE* file_ = nullptr;
   int error_ = kOk;
+  Mode mode_ = Mode::kReplace;
+  std::string target_;  // host path of the file
+  std::string work_;    // host path of the work file (written anew)
+  std::string folder_;  // host folder of both
+  // Appending: the file's size before the append, and its bytes from where the new text starts.
+  off_t old_size_ = 0;
+  off_t start_ = 0;
+  std::string old_tail_;
 };
+
+// Gives up the text of every writer still open: work files are removed, appended files put back.
+// Called when the program ends with a run-time error.
+void AbandonOpenWriters();
 
 // A file of fixed-size records, read in order.
 class RecordReader {

@@ -2,6 +2,7 @@
 // by line and written with CR LF, and fixed-size records.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
@@ -85,6 +87,8 @@ bool HasOtherSpelling(const std::string& folder, const std::string& name) {
   return found;
 }
 
+int FlushFolder(const std::string& folder);
+
 std::string LastComponent(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -142,6 +146,23 @@ bool CanOpenForReading(std::string_view dos_name) {
   return true;
 }
 
+int ProbeReadable(std::string_view dos_name, bool* present) {
+  *present = false;
+  Resolved target = internal::Resolve(dos_name);
+  if (target.error == kPathNotFound) return kOk;
+  if (target.error != kOk) return target.error;
+  if (CheckReadable(target) != kOk) return kOk;
+  int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // Gone since the look: missing. Anything else leaves a file there that could not be opened.
+    if (errno == ENOENT || errno == ENOTDIR) return kOk;
+    return internal::ErrorFromErrno(errno, false);
+  }
+  close(fd);
+  *present = true;
+  return kOk;
+}
+
 int Erase(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (target.error != kOk) return target.error;
@@ -161,7 +182,7 @@ int Rename(std::string_view from, std::string_view to) {
   if (int error = CheckWritable(target); error != kOk) return error;
   if (rename(source.path.c_str(), target.path.c_str()) != 0)
     return internal::ErrorFromErrno(errno, false);
-  return kOk;
+  return FlushFolder(target.parent);
 }
 
 int CreateExclusive(std::string_view dos_name, std::string* host_path) {
@@ -212,12 +233,13 @@ int TextReader::Peek() {
 }
 
 bool TextReader::AtEnd() {
-  return Peek() == EOF;
+  // A failed read is not the end of the file: the next ReadLine gives the error.
+  return Peek() == EOF && error_ == kOk;
 }
 
 std::string TextReader::ReadLine(std::size_t max_length) {
   std::string line;
-  if (file_ == nullptr) return line;
+  if (file_ == nullptr || error_ != kOk) return line;
   for (;;) {
     int c = getc_unlocked(file_);
     if (c == EOF) {
@@ -253,76 +275,150 @@ int TextReader::Close() {
 
 // ---- TextWriter ----
 
+namespace {
+
+// The writers with text not yet in place, given up when the program ends with a run-time error.
+std::vector<TextWriter*>& OpenWriters() {
+  static std::vector<TextWriter*> writers;
+  return writers;
+}
+
+void Forget(TextWriter* writer) {
+  std::vector<TextWriter*>& writers = OpenWriters();
+  writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
+}
+
+// The work file of a file written anew: its name beside the file. The suffix makes it a name no
+// DOS program can ask for, so it never clashes with a file of LORD or the module.
+std::string WorkPathOf(const std::string& target) {
+  return target + ".mirecfg-new";
+}
+
+// Puts a folder's entries on disk. Some file systems cannot flush a folder; they say so with
+// EINVAL or EROFS, and there is nothing more to do.
+int FlushFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return kDiskWriteError;
+  int result = kOk;
+  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) result = kDiskWriteError;
+  close(fd);
+  return result;
+}
+
+// Puts a file's data on disk, as FlushFolder does for folders.
+bool FlushFile(int fd) {
+  return fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+// True when the host path is there in no spelling; false also when it cannot be told.
+bool AbsentInEverySpelling(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
+  std::size_t slash = path.rfind('/');
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  return !HasOtherSpelling(folder, LastComponent(path));
+}
+
+// Moves the work file to a name that must stay free: never over a file that appeared meanwhile.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
+  if (errno == EEXIST) return kAccessDenied;
+  if (errno != EINVAL && errno != ENOSYS) return internal::ErrorFromErrno(errno, true);
+  // A file system without the no-replace rename: a hard link fails on an existing name too.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return kOk;
+  }
+  if (errno == EEXIST) return kAccessDenied;
+  return internal::ErrorFromErrno(errno, true);
+}
+
+}  // namespace
+
 TextWriter::~TextWriter() {
-  Close();
+  GiveUp();
+}
+
+void AbandonOpenWriters() {
+  while (!OpenWriters().empty()) OpenWriters().back()->GiveUp();
 }
 
 int TextWriter::Create(std::string_view dos_name) {
-  Close();
-  error_ = kOk;
-  Resolved target = internal::Resolve(dos_name);
-  internal::NotifyOpen(dos_name, target.path);
-  if (int error = CheckWritable(target); error != kOk) return error;
-  return OpenStream(target.path, O_WRONLY | O_CREAT | O_TRUNC, "wb", true, &file_);
+  return Open(dos_name, Mode::kReplace);
+}
+
+int TextWriter::CreateNew(std::string_view dos_name) {
+  return Open(dos_name, Mode::kCreateNew);
 }
 
 int TextWriter::Append(std::string_view dos_name) {
-  Close();
+  return Open(dos_name, Mode::kAppend);
+}
+
+int TextWriter::Open(std::string_view dos_name, Mode mode) {
+  GiveUp();
   error_ = kOk;
+  mode_ = mode;
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
-  if (target.error != kOk) return target.error;
-  if (!target.exists) return kFileNotFound;
   if (int error = CheckWritable(target); error != kOk) return error;
-  if (int error = OpenStream(target.path, O_RDWR, "r+b", true, &file_); error != kOk) return error;
-  const int fd = fileno(file_);
-  // Cut at the first end-of-file byte near the end, then make sure new lines start on a line
-  // of their own.
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    Close();
+  target_ = target.path;
+  folder_ = target.parent;
+  if (mode == Mode::kAppend) {
+    if (!target.exists) return kFileNotFound;
+    if (int error = OpenStream(target_, O_RDWR, "r+b", true, &file_); error != kOk) return error;
+    const int fd = fileno(file_);
+    // New text starts at the first end-of-file byte near the end, and on a line of its own.
+    // Until the old end is known nothing can be put back, and nothing has been written.
+    struct stat info;
+    const off_t window = fstat(fd, &info) != 0 ? -1 : std::min(info.st_size, kEndOfFileWindow);
+    char tail[kEndOfFileWindow];
+    if (window < 0 || (window > 0 && pread(fd, tail, static_cast<std::size_t>(window),
+                                           info.st_size - window) != window)) {
+      std::fclose(file_);
+      file_ = nullptr;
+      return window < 0 ? kAccessDenied : kReadPastEnd;
+    }
+    old_size_ = info.st_size;
+    off_t kept = window;
+    for (off_t i = 0; i < window; ++i) {
+      if (tail[i] == kEndOfFileByte) {
+        kept = i;
+        break;
+      }
+    }
+    start_ = old_size_ - window + kept;
+    old_tail_.assign(tail + kept, static_cast<std::size_t>(window - kept));
+    OpenWriters().push_back(this);
+    if (std::fseek(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
+    if (kept > 0 && tail[kept - 1] != '\r' && tail[kept - 1] != '\n') return Write("\r\n");
+    if (kept == 0 && start_ > 0) {
+      char last = 0;
+      if (pread(fd, &last, 1, start_ - 1) != 1) return Fail(kReadPastEnd);
+      if (last != '\r' && last != '\n') return Write("\r\n");
+    }
+    return kOk;
+  }
+  if (mode == Mode::kCreateNew && (target.exists || !AbsentInEverySpelling(target_)))
     return kAccessDenied;
+  // A work file left by a run that was stopped is simply written over.
+  work_ = WorkPathOf(target_);
+  if (int error = OpenStream(work_, O_WRONLY | O_CREAT | O_TRUNC, "wb", true, &file_);
+      error != kOk) {
+    unlink(work_.c_str());
+    return error;
   }
-  off_t size = info.st_size;
-  const off_t window = std::min(size, kEndOfFileWindow);
-  char tail[kEndOfFileWindow];
-  if (window > 0 && pread(fd, tail, static_cast<std::size_t>(window), size - window) != window) {
-    Close();
-    return kReadPastEnd;
-  }
-  off_t kept = window;
-  for (off_t i = 0; i < window; ++i) {
-    if (tail[i] == kEndOfFileByte) {
-      kept = i;
-      break;
-    }
-  }
-  if (kept < window) {
-    size = size - window + kept;
-    if (ftruncate(fd, size) != 0) {
-      Close();
-      return kDiskWriteError;
-    }
-  }
-  if (std::fseek(file_, 0, SEEK_END) != 0) {
-    Close();
-    return kAccessDenied;
-  }
-  if (size > 0) {
-    char last = kept > 0 ? tail[kept - 1] : 0;
-    if (kept == 0 && pread(fd, &last, 1, size - 1) != 1) {
-      Close();
-      return kReadPastEnd;
-    }
-    if (last != '\r' && last != '\n') return Write("\r\n");
-  }
+  OpenWriters().push_back(this);
+  // The new file keeps the permissions of the one it replaces.
+  if (target.exists && fchmod(fileno(file_), target.info.st_mode & 07777) != 0)
+    return Fail(kAccessDenied);
   return kOk;
 }
 
 int TextWriter::Write(std::string_view text) {
-  if (file_ == nullptr) return kDiskWriteError;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) error_ = kDiskWriteError;
-  return error_;
+  if (file_ == nullptr) return error_ != kOk ? error_ : kDiskWriteError;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return Fail(kDiskWriteError);
+  return kOk;
 }
 
 int TextWriter::WriteLine(std::string_view text) {
@@ -330,15 +426,78 @@ int TextWriter::WriteLine(std::string_view text) {
   return Write("\r\n");
 }
 
-int TextWriter::Close() {
-  if (file_ == nullptr) return kOk;
-  int result = error_;
-  if (std::fflush(file_) != 0) result = kDiskWriteError;
-  if (fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) result = kDiskWriteError;
-  if (std::fclose(file_) != 0) result = kDiskWriteError;
+// Gives up the text and keeps the error for every later call.
+int TextWriter::Fail(int error) {
+  GiveUp();
+  error_ = error;
+  return error;
+}
+
+// Removes the work file, or puts an appended file back as it was, and closes.
+void TextWriter::GiveUp() {
+  if (file_ == nullptr) return;
+  Forget(this);
+  // What is still buffered must never reach the file.
+  __fpurge(file_);
+  const int fd = fileno(file_);
+  if (mode_ == Mode::kAppend) {
+    bool restored = ftruncate(fd, old_size_) == 0;
+    if (!old_tail_.empty())
+      restored = restored && pwrite(fd, old_tail_.data(), old_tail_.size(), start_) ==
+                                 static_cast<ssize_t>(old_tail_.size());
+    if (restored) FlushFile(fd);
+  } else {
+    unlink(work_.c_str());
+  }
+  std::fclose(file_);
   file_ = nullptr;
-  error_ = kOk;
-  return result;
+}
+
+int TextWriter::Close() {
+  if (file_ == nullptr) {
+    int result = error_;
+    error_ = kOk;
+    return result;
+  }
+  const int fd = fileno(file_);
+  if (std::fflush(file_) != 0) return Fail(kDiskWriteError);
+  if (mode_ == Mode::kAppend) {
+    // A text shorter than the bytes it replaced after the end-of-file byte leaves them to cut.
+    const off_t end = ftello(file_);
+    if (end < 0) return Fail(kDiskWriteError);
+    if (end < old_size_ && ftruncate(fd, end) != 0) return Fail(kDiskWriteError);
+  }
+  if (!FlushFile(fd)) return Fail(kDiskWriteError);
+  // Closed through a second descriptor, so that a failing close can still be undone.
+  const int spare = dup(fd);
+  if (spare < 0) return Fail(kDiskWriteError);
+  const bool closed = std::fclose(file_) == 0;
+  file_ = fdopen(spare, mode_ == Mode::kAppend ? "r+b" : "wb");
+  if (file_ == nullptr) {
+    close(spare);
+    if (mode_ != Mode::kAppend) unlink(work_.c_str());
+    Forget(this);
+    return kDiskWriteError;
+  }
+  if (!closed) return Fail(kDiskWriteError);
+  if (mode_ != Mode::kAppend) {
+    if (int error = PutInPlace(); error != kOk) return Fail(error);
+  }
+  Forget(this);
+  std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
+  file_ = nullptr;
+  if (mode_ != Mode::kAppend) return FlushFolder(folder_);
+  return kOk;
+}
+
+// Renames the work file over the name, or to the name that must still be free.
+int TextWriter::PutInPlace() {
+  if (mode_ == Mode::kCreateNew) {
+    if (!AbsentInEverySpelling(target_)) return kAccessDenied;
+    return RenameNoReplace(work_, target_);
+  }
+  if (rename(work_.c_str(), target_.c_str()) != 0) return internal::ErrorFromErrno(errno, true);
+  return kOk;
 }
 
 // ---- RecordReader ----

@@ -234,6 +234,8 @@ Resolved Resolve(std::string_view dos_name) {
   out.path = JoinHost(drive->host_root, host, host.size());
   out.parent = JoinHost(drive->host_root, host, host.empty() ? 0 : host.size() - 1);
   out.exists = stat(out.path.c_str(), &out.info) == 0;
+  // A name that could not be looked at is not missing.
+  if (!out.exists && errno != ENOENT && errno != ENOTDIR) out.error = ErrorFromErrno(errno, false);
   return out;
 }
 

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/front_end.h"
 
 namespace platform {
 
 void RunError(int error, std::string_view place) {
+  // Text not yet in place is given up, so that no file is left with part of it.
+  dos::AbandonOpenWriters();
   std::string report = "Runtime error " + std::to_string(error) + " at ";
   report.append(place);
   report.push_back('.');

@@ -189,7 +189,7 @@ TEST(BadInput, AnAddOnListWithOddLinesKeepsTheOtherEntries) {
 }
 
 // A player database of 114 bytes holds no whole record: the report run ends with error 100,
-// leaving the report cut short and both locks behind. The next run breaks the stale locks and
+// leaving no part of a report and both locks behind. The next run breaks the stale locks and
 // writes the whole report.
 TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
   TempTree tree;
@@ -206,8 +206,9 @@ TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
   EXPECT_EQ(result.screens.back(),
             PrintedScreen(
                 {"", "  Creating the Visitors Info Reports file - MF-Usage.txt - now.", report}));
-  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"),
-            Lines(testing_support::kReport1Heading));
+  EXPECT_EQ(tree.Names(kModule),
+            (std::vector<std::string>{"MF-USAGE.TXX", "MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE",
+                                      "MIREPLAY.DAX", "MirePlay.dat"}));
   EXPECT_TRUE(tree.Exists(std::string(kModule) + "/MF-USAGE.TXX"));
   EXPECT_TRUE(tree.Exists(std::string(kModule) + "/MIREPLAY.DAX"));
 

@@ -44,8 +44,7 @@ std::vector<std::string> ScreenOf(std::vector<std::string> rows) {
 
 class AddOnListTest : public LordTest {};
 
-TEST_F(AddOnListTest, CreateWritesTheHeaderOverAnyOldListAndReports) {
-  tree.WriteFile(kList, Lines({"OLD.EXE", "Old entry"}));
+TEST_F(AddOnListTest, CreateWritesTheHeaderOfANewListAndReports) {
   ThirdPartyFile = "";
   ASSERT_EQ(Run(CreateThirdPartyFile), std::nullopt);
 
@@ -64,6 +63,18 @@ TEST_F(AddOnListTest, CreateWritesTheHeaderOverAnyOldListAndReports) {
   EXPECT_EQ(RowText(5), Padded("    " + std::string(57, '=') + " "));
   EXPECT_EQ(RowColours(5), Colours({{15, 4}, {10, 58}, {7, 1}}));
   EXPECT_EQ(RowText(6), Padded(""));
+}
+
+// The list is made only where it is missing: one that is there after all, in any spelling (a
+// presence test that could not open it), is never written over.
+TEST_F(AddOnListTest, CreateLeavesAListThatIsThereAndEndsWithError5) {
+  tree.WriteFile("DOORS/LORD/3rdParty.dat", Lines({"OLD.EXE", "Old entry"}));
+  EXPECT_EQ(Run(CreateThirdPartyFile), 5);
+  EXPECT_EQ(tree.ReadFile("DOORS/LORD/3rdParty.dat"), Lines({"OLD.EXE", "Old entry"}));
+  // A run-time error leaves its lock behind; nothing else is added.
+  EXPECT_EQ(tree.Names("DOORS/LORD"),
+            (std::vector<std::string>{"3RDPARTY.DAX", "3rdParty.dat", "MIREFEN"}));
+  std::filesystem::remove(tree.Host("DOORS/LORD/3RDPARTY.DAX"));
 }
 
 TEST_F(AddOnListTest, SearchMessagesComeFirst) {

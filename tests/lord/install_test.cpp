@@ -381,13 +381,21 @@ TEST_F(InstallTest, NewsFileThatCannotBeAppendedToIsReported) {
                     "    Data file used:  C:\\DOORS\\LORD\\LOGNOW.TXT", "", "", "          >"})));
 }
 
-TEST_F(InstallTest, CreateLogNowFileEmptiesAnOldFile) {
-  tree.WriteFile(kNews, Lines({"Yesterday's news"}));
+TEST_F(InstallTest, CreateLogNowFileWritesTheHeading) {
   ASSERT_EQ(Run(CreateLogNowFile), std::nullopt);
   EXPECT_EQ(tree.ReadFile(kNews), kHeading);
   EXPECT_EQ(RowColours(1), Colours({{7, 4}, {10, 13}, {14, 11}, {10, 5}, {15, 3}, {7, 1}}));
   EXPECT_EQ(RowColours(4), Colours({{14, 6}, {15, 25}, {14, 11}, {12, 5}, {15, 10}, {7, 1}}));
   EXPECT_EQ(RowText(5), Padded("    " + std::string(56, '=') + " "));
+}
+
+// The news file is made only where it is missing: the day's news is never written over.
+TEST_F(InstallTest, CreateLogNowFileLeavesTheNewsThatIsThereAndEndsWithError5) {
+  tree.WriteFile(kNews, Lines({"Yesterday's news"}));
+  EXPECT_EQ(Run(CreateLogNowFile), 5);
+  EXPECT_EQ(tree.ReadFile(kNews), Lines({"Yesterday's news"}));
+  // A run-time error leaves its lock behind.
+  std::filesystem::remove(tree.Host("DOORS/LORD/LOGNOW.TXX"));
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(UninstallTest, ListReplacedInOneRenameWhileBothLocksAreHeld) {
   EXPECT_EQ(
       events.Take({"3RDPARTY.DAT", "3RDPARTY.DAX", "MIREFEN.DEL", "MIREFEN.DEX"}),
       (std::vector<std::string>{"create 3RDPARTY.DAX", "delete 3RDPARTY.DAX",  // the search
-                                "create 3RDPARTY.DAX", "create MIREFEN.DEX", "create MIREFEN.DEL",
+                                "create 3RDPARTY.DAX", "create MIREFEN.DEX", "moved-to MIREFEN.DEL",
                                 "moved-from MIREFEN.DEL", "moved-to 3RDPARTY.DAT",
                                 "delete 3RDPARTY.DAX", "delete MIREFEN.DEX"}));
   EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));

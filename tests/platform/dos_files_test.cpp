@@ -1,6 +1,8 @@
 // DOS file operations on real files: error numbers, text lines read and appended, records,
 // erase, rename, exclusive create and the open observer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -218,23 +220,83 @@ TEST_F(DosFilesTest, CreateWritesCrLfLinesUnderOneSpelling) {
   EXPECT_EQ(Listing("Lord"), (std::vector<std::string>{"3RDPARTY.DAT", "LogNow.txt"}));
 }
 
-TEST_F(DosFilesTest, AFailingWriteOrFlushIsADiskWriteError) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  std::filesystem::create_symlink("/dev/full", tree.Host("FULL.TXT"));
-  {
-    // Held in the buffer at first: the failure shows when the file is closed.
-    dos::TextWriter writer;
-    ASSERT_EQ(writer.Create("C:\\FULL.TXT"), dos::kOk);
-    EXPECT_EQ(writer.WriteLine("short"), dos::kOk);
-    EXPECT_EQ(writer.Close(), dos::kDiskWriteError);
+// A disk with room for `bytes` more: files can grow no larger (a write past it is cut short,
+// the next one fails), as long as the guard lives.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
-  {
-    dos::TextWriter writer;
-    ASSERT_EQ(writer.Create("C:\\FULL.TXT"), dos::kOk);
-    EXPECT_EQ(writer.Write(std::string(1 << 20, 'x')), dos::kDiskWriteError);
-    EXPECT_EQ(writer.WriteLine("after"), dos::kDiskWriteError);
-    EXPECT_EQ(writer.Close(), dos::kDiskWriteError);
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
   }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_ = SIG_DFL;
+};
+
+TEST_F(DosFilesTest, AFailingWriteOrFlushIsADiskWriteErrorAndLeavesTheFileAsItWas) {
+  const std::string old_text = "old text\r\n";
+  tree.WriteFile("OLD.TXT", old_text);
+  const std::string line(20, 'n');
+  {
+    FullDisk disk(old_text.size() + 6);
+    for (auto open : {&dos::TextWriter::Create, &dos::TextWriter::Append}) {
+      {
+        // Held in the buffer at first: the failure shows when the file is closed.
+        dos::TextWriter writer;
+        ASSERT_EQ((writer.*open)("C:\\OLD.TXT"), dos::kOk);
+        EXPECT_EQ(writer.WriteLine(line), dos::kOk);
+        EXPECT_EQ(writer.Close(), dos::kDiskWriteError);
+      }
+      {
+        dos::TextWriter writer;
+        ASSERT_EQ((writer.*open)("C:\\OLD.TXT"), dos::kOk);
+        EXPECT_EQ(writer.Write(std::string(1 << 20, 'x')), dos::kDiskWriteError);
+        EXPECT_EQ(writer.WriteLine("after"), dos::kDiskWriteError);
+        EXPECT_EQ(writer.Close(), dos::kDiskWriteError);
+      }
+    }
+  }
+  EXPECT_EQ(tree.ReadFile("OLD.TXT"), old_text);
+  EXPECT_EQ(Listing(""), std::vector<std::string>{"OLD.TXT"});
+}
+
+// A writer given up before Close leaves no trace: the old file, or no file, and no work file.
+TEST_F(DosFilesTest, AWriterNotClosedLeavesTheFileAsItWas) {
+  tree.WriteFile("NEWS.TXT", "old news\r\n\x1a\x1a");
+  {
+    dos::TextWriter appended, replaced, made;
+    ASSERT_EQ(appended.Append("C:\\NEWS.TXT"), dos::kOk);
+    ASSERT_EQ(replaced.Create("C:\\NEWS.TXT"), dos::kOk);
+    ASSERT_EQ(made.CreateNew("C:\\MADE.TXT"), dos::kOk);
+    for (dos::TextWriter* writer : {&appended, &replaced, &made})
+      EXPECT_EQ(writer->WriteLine(std::string(100000, 'y')), dos::kOk);
+    dos::AbandonOpenWriters();
+    EXPECT_EQ(appended.Close(), dos::kOk);  // nothing left to close
+  }
+  EXPECT_EQ(tree.ReadFile("NEWS.TXT"), "old news\r\n\x1a\x1a");
+  EXPECT_EQ(Listing(""), std::vector<std::string>{"NEWS.TXT"});
+}
+
+// A file made only where the name is free refuses a name taken in any spelling, also one that
+// is taken while it is written, and changes nothing.
+TEST_F(DosFilesTest, CreateNewRefusesANameThatIsThere) {
+  tree.WriteFile("Lord/LogNow.txt", "news\r\n");
+  dos::TextWriter early;
+  EXPECT_EQ(early.CreateNew("C:\\LORD\\LOGNOW.TXT"), dos::kAccessDenied);
+  dos::TextWriter late;
+  ASSERT_EQ(late.CreateNew("C:\\LORD\\NEW.TXT"), dos::kOk);
+  EXPECT_EQ(late.WriteLine("mine"), dos::kOk);
+  tree.WriteFile("Lord/NEW.TXT", "theirs");
+  EXPECT_EQ(late.Close(), dos::kAccessDenied);
+  EXPECT_EQ(tree.ReadFile("Lord/NEW.TXT"), "theirs");
+  EXPECT_EQ(Listing("Lord"), (std::vector<std::string>{"LogNow.txt", "NEW.TXT"}));
 }
 
 TEST_F(DosFilesTest, AppendCutsAtCtrlZNearTheEndAndStartsANewLine) {
