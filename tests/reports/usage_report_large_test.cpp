@@ -90,16 +90,16 @@ TEST_F(LargeUsageReportTest, EveryRecordInOrderInBothReports) {
   EXPECT_EQ(FirstDifference(tree.ReadFile(kReport), expected), "");
 }
 
-TEST_F(LargeUsageReportTest, ShortLastRecordEndsWithError100AfterEveryWholeRecordsLine) {
+TEST_F(LargeUsageReportTest, ShortLastRecordEndsWithError100AndLeavesTheOldReport) {
   tree.WriteFile(kDatabase, tree.ReadFile(kDatabase) + std::string(60, 'x'));
+  const std::string old_report = ts::Lines({"An older report"});
+  tree.WriteFile(kReport, old_report);
   EXPECT_EQ(Run(WriteUsageReports), 100);
   ASSERT_FALSE(front_end.errors().empty());
   EXPECT_EQ(front_end.errors().back(),
             "Runtime error 100 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.");
-  // Report 1 stops where the database does: its heading and a line for each whole record.
-  const std::string expected =
-      ts::Lines(ts::Join({ts::kReport1Heading, SampleLines(ts::kSamplePlayers1, kPlayers)}));
-  EXPECT_EQ(FirstDifference(tree.ReadFile(kReport), expected), "");
+  // The first pass never reached its end, so the report it was writing is not put in place.
+  EXPECT_EQ(tree.ReadFile(kReport), old_report);
 }
 
 TEST_F(LargeUsageReportTest, FailedWriteEndsWithError101) {
