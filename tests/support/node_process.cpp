@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -30,9 +32,16 @@ NodeProcess::NodeProcess(const NodeStart& start) {
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
 
+  // The test's environment less MIRECFG_DRIVES and the names that the start sets itself.
+  std::vector<std::string> replaced = {"MIRECFG_DRIVES="};
+  for (const std::string& extra : start.extra_env)
+    replaced.push_back(extra.substr(0, extra.find('=') + 1));
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "MIRECFG_DRIVES=", 15) != 0) env_strings.emplace_back(*e);
+    const std::string_view entry = *e;
+    if (std::none_of(replaced.begin(), replaced.end(),
+                     [&](const std::string& name) { return entry.starts_with(name); }))
+      env_strings.emplace_back(entry);
   }
   if (!start.drives.empty()) env_strings.push_back("MIRECFG_DRIVES=" + start.drives);
   for (const std::string& extra : start.extra_env) env_strings.push_back(extra);
@@ -148,18 +157,29 @@ bool NodeProcess::WaitForLine(const std::string& line, std::chrono::milliseconds
   }
 }
 
+bool NodeProcess::OutputEnded(std::chrono::milliseconds timeout) {
+  return !Pump(timeout);
+}
+
 void NodeProcess::Kill() {
   if (!ended_ && pid_ > 0) kill(pid_, SIGKILL);
 }
 
-NodeEnd NodeProcess::Wait(std::chrono::milliseconds timeout) {
+NodeEnd NodeProcess::Wait(std::chrono::milliseconds timeout, std::chrono::milliseconds grace) {
   if (ended_) return end_;
-  const auto deadline = Clock::now() + timeout;
+  auto deadline = Clock::now() + timeout;
+  bool asked = false;
   while (Pump(std::chrono::milliseconds(50))) {
-    if (Clock::now() >= deadline) {
-      kill(pid_, SIGKILL);
-      break;
+    if (Clock::now() < deadline) continue;
+    end_.timed_out = true;
+    if (!asked && grace.count() > 0) {
+      kill(pid_, SIGTERM);
+      asked = true;
+      deadline = Clock::now() + grace;
+      continue;
     }
+    kill(pid_, SIGKILL);
+    break;
   }
   int status = 0;
   rusage usage{};

@@ -17,12 +17,13 @@ struct NodeStart {
   std::vector<std::string> argv;       // argv[0] is the host path the process is started by
   std::string working_directory;       // host directory to start in
   std::string drives;                  // MIRECFG_DRIVES when not empty
-  std::vector<std::string> extra_env;  // further "NAME=value" entries
+  std::vector<std::string> extra_env;  // further "NAME=value" entries, in place of the test's own
 };
 
 struct NodeEnd {
   int status = -1;          // exit status, or 128 + signal number
   double cpu_seconds = -1;  // user + system time of the process, from wait4
+  bool timed_out = false;   // it did not end by itself in time and was stopped
 };
 
 class NodeProcess {
@@ -47,9 +48,14 @@ class NodeProcess {
   bool WaitForLine(const std::string& line,
                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+  // Reads what output comes within `timeout`; true once the process has closed its outputs.
+  bool OutputEnded(std::chrono::milliseconds timeout);
+
   void Kill();
-  // Waits for the end, reading the rest of the output; kills the process after `timeout`.
-  NodeEnd Wait(std::chrono::milliseconds timeout = std::chrono::seconds(120));
+  // Waits for the end, reading the rest of the output. After `timeout` the process is stopped:
+  // by SIGKILL at once, or, given a `grace`, asked by SIGTERM first and killed when it is over.
+  NodeEnd Wait(std::chrono::milliseconds timeout = std::chrono::seconds(120),
+               std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
