@@ -11,6 +11,8 @@
 //   keys KEY ...          tmux key names (Enter, Escape, Up, S-F6 ...)
 //   text TEXT             literal text typed
 //   esc                   Esc alone, then a pause past the escape delay
+//   resize COLUMNS ROWS   the terminal made that size; later screens are captured at it
+//   written PATH          wait until the program has written PATH whole: it equals expect/PATH
 //   exit STATUS           wait for the program's end and check its exit status
 //   after NAME            the terminal after the end: the last screen, the shell working again
 //   file PATH             PATH in the tree equals expect/PATH of the flow folder
@@ -134,6 +136,30 @@ void ExpectScreen(TmuxSession& tmux, const fs::path& golden, int timeout_ms = 30
                 << seen;
 }
 
+// Waits until the file in the tree equals its golden copy; when updating, until it has stayed
+// the same for a second, and writes that as the golden copy.
+bool WaitForWritten(const testing_support::TempTree& tree, const std::string& path,
+                    const fs::path& golden) {
+  const std::string expected = Updating() ? "" : ReadAll(golden);
+  std::string last;
+  auto stable_since = std::chrono::steady_clock::now();
+  auto deadline = stable_since + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string now = tree.Exists(path) ? tree.ReadFile(path) : "";
+    if (!Updating() && !expected.empty() && now == expected) return true;
+    if (now != last || now.empty()) {
+      last = now;
+      stable_since = std::chrono::steady_clock::now();
+    } else if (Updating() &&
+               std::chrono::steady_clock::now() - stable_since > std::chrono::seconds(1)) {
+      WriteAll(golden, now);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 class TerminalFlow : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TerminalFlow, RunsAsScripted) {
@@ -172,6 +198,11 @@ TEST_P(TerminalFlow, RunsAsScripted) {
       tmux.SendText(RestAfter(line, 1));
     } else if (command == "esc") {
       tmux.SendEscape();
+    } else if (command == "resize") {
+      tmux.Resize(std::stoi(words.at(1)), std::stoi(words.at(2)));
+    } else if (command == "written") {
+      ASSERT_TRUE(WaitForWritten(tree, words.at(1), flow / "expect" / words.at(1)))
+          << words.at(1) << " was not written as expected";
     } else if (command == "exit") {
       ASSERT_TRUE(tmux.WaitForText("EXIT=", 60000)) << tmux.Capture().Text();
       EXPECT_NE(tmux.Capture().Text().find("EXIT=" + words.at(1) + "\n"), std::string::npos)
