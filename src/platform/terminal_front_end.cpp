@@ -150,6 +150,15 @@ void GiveBackFromSignal() {
   PrintLastScreen();
 }
 
+// Gives curses the terminal's own size. LINES and COLUMNS in the environment (exported by some
+// shells) would otherwise hold its idea of the size fixed, at the start and through a resize.
+void FollowTerminalSize() {
+  winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      (size.ws_col != COLS || size.ws_row != LINES))
+    resizeterm(size.ws_row, size.ws_col);
+}
+
 bool SameTerminal(int a, int b) {
   struct stat first, second;
   return isatty(a) && isatty(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
@@ -381,6 +390,7 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
     message = unknown;
     return nullptr;
   }
+  FollowTerminalSize();
   if (COLS < kScreenColumns || LINES < kScreenRows) {
     endwin();
     delscreen(terminal);
@@ -478,6 +488,7 @@ void TerminalFrontEnd::DrawSizeNotice() {
 
 void TerminalFrontEnd::Redraw(const Screen& screen) {
   StopSignalsHeld held;
+  FollowTerminalSize();
   // Nothing the terminal showed before the change is trusted: every cell is sent again.
   werase(stdscr);
   clearok(curscr, TRUE);

@@ -5,7 +5,7 @@
 // A flow is a folder under tests/e2e/flows/ with a script of one command a line:
 //   tree [OPTION ...]     make the sample tree (make-sample-tree options)
 //   put PATH TEXT         write TEXT (C escapes) to PATH in the tree before the run
-//   run                   start the program in the module directory
+//   run [NAME=VALUE ...]  start the program in the module directory, with those in its environment
 //   wait TEXT             wait until TEXT shows on the screen
 //   screen NAME           wait until the screen equals NAME.screen (text, colours, cursor)
 //   keys KEY ...          tmux key names (Enter, Escape, Up, S-F6 ...)
@@ -181,13 +181,15 @@ TEST_P(TerminalFlow, RunsAsScripted) {
     } else if (command == "put") {
       tree.WriteFile(words.at(1), Unescape(RestAfter(line, 2)));
     } else if (command == "run") {
+      std::vector<std::string> env = {"MIRECFG_DRIVES=C=" + tree.root(), "PATH=/usr/bin:/bin"};
+      env.insert(env.end(), words.begin() + 1, words.end());
       // The shell around the program notes the terminal's settings before and after, and
       // shows that it takes commands again once the program has ended.
       tmux.Start(
           "stty -g > ../../../stty.before; ./MIRECFG.EXE; status=$?; "
           "stty -g > ../../../stty.after; "
           "echo \"EXIT=$status\"; read answer; echo \"TYPED=$answer\"; exec sleep 3600",
-          module, {"MIRECFG_DRIVES=C=" + tree.root(), "PATH=/usr/bin:/bin"});
+          module, env);
     } else if (command == "wait") {
       ASSERT_TRUE(tmux.WaitForText(RestAfter(line, 1), 60000)) << tmux.Capture().Text();
     } else if (command == "screen") {
