@@ -489,9 +489,11 @@ void TerminalFrontEnd::DrawSizeNotice() {
 void TerminalFrontEnd::Redraw(const Screen& screen) {
   StopSignalsHeld held;
   FollowTerminalSize();
-  // Nothing the terminal showed before the change is trusted: every cell is sent again.
+  // Nothing the terminal showed before the change is trusted: every cell and the cursor's
+  // shape are sent again.
   werase(stdscr);
   clearok(curscr, TRUE);
+  cursor_visibility_ = -1;
   Draw(screen);
 }
 

@@ -12,6 +12,7 @@
 //   text TEXT             literal text typed
 //   esc                   Esc alone, then a pause past the escape delay
 //   resize COLUMNS ROWS   the terminal made that size; later screens are captured at it
+//   cursor shown|hidden   the terminal's cursor is shown or hidden
 //   written PATH          wait until the program has written PATH whole: it equals expect/PATH
 //   exit STATUS           wait for the program's end and check its exit status
 //   after NAME            the terminal after the end: the last screen, the shell working again
@@ -202,6 +203,9 @@ TEST_P(TerminalFlow, RunsAsScripted) {
       tmux.SendEscape();
     } else if (command == "resize") {
       tmux.Resize(std::stoi(words.at(1)), std::stoi(words.at(2)));
+    } else if (command == "cursor") {
+      const std::string flag = words.at(1) == "shown" ? "1\n" : "0\n";
+      EXPECT_EQ(tmux.Tmux({"display-message", "-p", "-t", "main", "#{cursor_flag}"}), flag);
     } else if (command == "written") {
       ASSERT_TRUE(WaitForWritten(tree, words.at(1), flow / "expect" / words.at(1)))
           << words.at(1) << " was not written as expected";
