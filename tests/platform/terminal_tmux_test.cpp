@@ -125,17 +125,15 @@ class TerminalDemo : public ::testing::Test {
 
 TEST_F(TerminalDemo, ShowsEveryColourBlinkingAndTheGlyphsInSixteenAndInEightColours) {
   // An empty NO_COLOR asks for nothing.
-  for (const char* term : {"TERM=tmux-256color", "TERM=screen", "TERM=tmux-256color NO_COLOR="}) {
-    SCOPED_TRACE(term);
+  const std::vector<std::string> cases[] = {
+      {"TERM=tmux-256color", kDemoDrives},
+      {"TERM=screen", kDemoDrives},
+      {"TERM=tmux-256color", kDemoDrives, "NO_COLOR="},
+  };
+  for (const std::vector<std::string>& env : cases) {
+    SCOPED_TRACE(env.front() + (env.size() > 2 ? " " + env.back() : ""));
     TmuxSession session;
-    std::string env = term;
-    std::vector<std::string> entries = {kDemoDrives};
-    for (std::size_t start = 0, end; start < env.size(); start = end + 1) {
-      end = env.find(' ', start);
-      if (end == std::string::npos) end = env.size();
-      entries.push_back(env.substr(start, end - start));
-    }
-    session.Start(kDemo, tree_.root(), entries);
+    session.Start(kDemo, tree_.root(), env);
     ASSERT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
     TermScreen screen = session.Capture();
     for (const Row& row : DemoRows()) {
@@ -310,8 +308,8 @@ TEST_F(TerminalDemo, ATerminalTypeThatCannotShowTheScreensIsLeftAlone) {
     ASSERT_TRUE(session_.WaitForText("MARK 1")) << session_.Capture().Dump();
     TermScreen screen = session_.Capture();
     std::string shown;
-    int row = 1;
-    for (; screen.RowText(row) != "MARK 1"; ++row) shown += screen.RowText(row);
+    for (int row = 1; row <= 25 && screen.RowText(row) != "MARK 1"; ++row)
+      shown += screen.RowText(row);
     EXPECT_EQ(shown, message);
     EXPECT_EQ(ReadFile(tree_.Host("after")), ReadFile(tree_.Host("before")));
     EXPECT_EQ(Format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0\n");
