@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -97,9 +98,15 @@ bool termios_saved = false;
 char exit_sequence[256];
 std::size_t exit_sequence_length = 0;
 const Screen* shown_screen = nullptr;
-bool shown_sixteen_colours = false;
+ColourMode shown_mode = ColourMode::kNone;
 char last_screen_buffer[96 * 1024];
 bool terminal_taken = false;
+
+// A terminal capability's string, or nullptr where the terminal type has none.
+const char* Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
 
 int CollectExitByte(int ch) {
   if (exit_sequence_length < sizeof exit_sequence)
@@ -112,8 +119,7 @@ int CollectExitByte(int ch) {
 void PrepareExitSequence() {
   exit_sequence_length = 0;
   for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    char* value = tigetstr(capability);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) tputs(value, 1, CollectExitByte);
+    if (const char* value = Capability(capability)) tputs(value, 1, CollectExitByte);
   }
 }
 
@@ -129,8 +135,8 @@ void WriteAll(int fd, const char* data, std::size_t length) {
 
 void PrintLastScreen() {
   if (shown_screen == nullptr) return;
-  std::size_t n = FormatLastScreen(*shown_screen, shown_sixteen_colours, last_screen_buffer,
-                                   sizeof last_screen_buffer);
+  std::size_t n =
+      FormatLastScreen(*shown_screen, shown_mode, last_screen_buffer, sizeof last_screen_buffer);
   WriteAll(STDOUT_FILENO, last_screen_buffer, n);
 }
 
@@ -142,6 +148,15 @@ void GiveBackFromSignal() {
   if (termios_saved) tcsetattr(tty_fd, TCSANOW, &saved_termios);
   WriteAll(STDOUT_FILENO, exit_sequence, exit_sequence_length);
   PrintLastScreen();
+}
+
+// Gives curses the terminal's own size. LINES and COLUMNS in the environment (exported by some
+// shells) would otherwise hold its idea of the size fixed, at the start and through a resize.
+void FollowTerminalSize() {
+  winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      (size.ws_col != COLS || size.ws_row != LINES))
+    resizeterm(size.ws_row, size.ws_col);
 }
 
 bool SameTerminal(int a, int b) {
@@ -185,6 +200,34 @@ struct Sink {
 
 bool ShowsNothing(const Cell& cell) {
   return (cell.ch == ' ' || cell.ch == 0) && cell.bg == 0;
+}
+
+// What a cell looks like in the colour mode: cells with the same key need no new SGR between them.
+int StyleKey(const Cell& cell, ColourMode mode) {
+  if (mode == ColourMode::kNone)
+    return (cell.fg >= 8 ? 1 : 0) | (cell.bg != 0 ? 2 : 0) | (cell.blink ? 4 : 0);
+  return cell.fg | cell.bg << 4 | (cell.blink ? 1 << 7 : 0);
+}
+
+// The SGR sequence that sets a cell's look from the terminal's plain state.
+void PutStyle(Sink& out, const Cell& cell, ColourMode mode) {
+  out.Put("\x1b[0");
+  if (mode == ColourMode::kNone) {
+    if (cell.fg >= 8) out.Put(";1");
+    if (cell.bg != 0) out.Put(";7");
+  } else {
+    out.Put(";");
+    if (mode == ColourMode::kSixteen) {
+      out.PutNumber((cell.fg >= 8 ? 90 : 30) + AnsiOfDos(cell.fg));
+    } else {
+      out.PutNumber(30 + AnsiOfDos(cell.fg));
+      if (cell.fg >= 8) out.Put(";1");
+    }
+    out.Put(";");
+    out.PutNumber(40 + AnsiOfDos(cell.bg));
+  }
+  if (cell.blink) out.Put(";5");
+  out.Put("m");
 }
 
 }  // namespace
@@ -263,7 +306,11 @@ std::optional<std::uint8_t> AltLetterScan(char32_t letter) {
   return std::nullopt;
 }
 
-std::size_t FormatLastScreen(const Screen& screen, bool sixteen_colours, char* buffer,
+bool NoColourAsked(const char* no_color) {
+  return no_color != nullptr && *no_color != '\0';
+}
+
+std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer,
                              std::size_t size) {
   Sink out{buffer, size};
   int last_row = screen.cursor_column() > 1 ? screen.cursor_row() : screen.cursor_row() - 1;
@@ -279,24 +326,13 @@ std::size_t FormatLastScreen(const Screen& screen, bool sixteen_colours, char* b
     int last_column = kScreenColumns;
     while (last_column > 0 && ShowsNothing(screen.CellAt(last_column, row))) --last_column;
     bool coloured = false;
-    Cell current;
+    int current = 0;
     for (int column = 1; column <= last_column; ++column) {
       const Cell& cell = screen.CellAt(column, row);
-      if (!coloured || cell.fg != current.fg || cell.bg != current.bg ||
-          cell.blink != current.blink) {
-        out.Put("\x1b[0;");
-        if (sixteen_colours) {
-          out.PutNumber((cell.fg >= 8 ? 90 : 30) + AnsiOfDos(cell.fg));
-        } else {
-          out.PutNumber(30 + AnsiOfDos(cell.fg));
-          if (cell.fg >= 8) out.Put(";1");
-        }
-        out.Put(";");
-        out.PutNumber(40 + AnsiOfDos(cell.bg));
-        if (cell.blink) out.Put(";5");
-        out.Put("m");
+      if (!coloured || StyleKey(cell, mode) != current) {
+        PutStyle(out, cell, mode);
         coloured = true;
-        current = cell;
+        current = StyleKey(cell, mode);
       }
       out.Put(cell.ch == 0 ? std::string_view(" ") : Cp437ToUtf8(cell.ch));
     }
@@ -306,9 +342,9 @@ std::size_t FormatLastScreen(const Screen& screen, bool sixteen_colours, char* b
   return out.length;
 }
 
-std::string LastScreenText(const Screen& screen, bool sixteen_colours) {
+std::string LastScreenText(const Screen& screen, ColourMode mode) {
   std::string text(96 * 1024, '\0');
-  text.resize(FormatLastScreen(screen, sixteen_colours, text.data(), text.size()));
+  text.resize(FormatLastScreen(screen, mode, text.data(), text.size()));
   return text;
 }
 
@@ -325,6 +361,23 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
     message = "TERM is not set, so the type of this terminal is unknown.";
     return nullptr;
   }
+  const std::string unknown = std::string("the terminal type \"") + term + "\" is unknown here.";
+  int setup_status = 0;
+  if (setupterm(term, STDOUT_FILENO, &setup_status) != OK) {
+    message = unknown;
+    return nullptr;
+  }
+  // A screen is drawn by placing the cursor: a terminal type that cannot (dumb, a printer)
+  // would run the rows together into one line.
+  const bool places_cursor = Capability("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!places_cursor) {
+    message = std::string("the terminal type \"") + term +
+              "\" cannot place the cursor, so it cannot show the program's screens. Run it "
+              "in a full-screen terminal (TERM=xterm, linux, screen, tmux ...), or in batch mode "
+              "with its input or output redirected.";
+    return nullptr;
+  }
 
   // Cp437 glyphs are built before any signal handler may need them.
   Cp437ToUnicode(0);
@@ -334,9 +387,10 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
 
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
-    message = std::string("the terminal type \"") + term + "\" is unknown here.";
+    message = unknown;
     return nullptr;
   }
+  FollowTerminalSize();
   if (COLS < kScreenColumns || LINES < kScreenRows) {
     endwin();
     delscreen(terminal);
@@ -359,16 +413,14 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   front_end.naming_ = KeyNamingOfTerminal(term);
-  if (has_colors() && start_color() == OK) {
-    front_end.colours_ = true;
-    front_end.sixteen_colours_ = COLORS >= 16;
-  }
-  shown_sixteen_colours = front_end.sixteen_colours_;
+  if (!NoColourAsked(std::getenv("NO_COLOR")) && has_colors() && start_color() == OK)
+    front_end.mode_ = COLORS >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
+  shown_mode = front_end.mode_;
   return &front_end;
 }
 
 short TerminalFrontEnd::PairOf(int fg, int bg) {
-  int index = sixteen_colours_ ? fg : fg & 7;
+  int index = mode_ == ColourMode::kSixteen ? fg : fg & 7;
   short& pair = pairs_[index][bg];
   if (pair == 0 && next_pair_ < COLOR_PAIRS && next_pair_ <= 128) {
     int curses_fg = AnsiOfDos(index & 7) | (index & 8);
@@ -382,14 +434,18 @@ short TerminalFrontEnd::PairOf(int fg, int bg) {
 void TerminalFrontEnd::Draw(const Screen& screen) {
   StopSignalsHeld held;
   shown_screen = &screen;
+  if (COLS < kScreenColumns || LINES < kScreenRows) {
+    DrawSizeNotice();
+    return;
+  }
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.CellAt(column, row);
       attr_t attributes = cell.blink ? A_BLINK : A_NORMAL;
       short pair = 0;
-      if (colours_) {
+      if (mode_ != ColourMode::kNone) {
         pair = PairOf(cell.fg, cell.bg);
-        if (!sixteen_colours_ && cell.fg >= 8) attributes |= A_BOLD;
+        if (mode_ == ColourMode::kEight && cell.fg >= 8) attributes |= A_BOLD;
       } else {
         if (cell.fg >= 8) attributes |= A_BOLD;
         if (cell.bg != 0) attributes |= A_REVERSE;
@@ -414,24 +470,61 @@ void TerminalFrontEnd::Draw(const Screen& screen) {
   wrefresh(stdscr);
 }
 
-std::optional<KeyPress> TerminalFrontEnd::ReadTerminalKey(const Screen& screen) {
+void TerminalFrontEnd::DrawSizeNotice() {
+  const std::string notice[] = {
+      "MIRECFG.EXE needs 80 x 25.",
+      "This terminal is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+      "Enlarge it to see the screen.",
+  };
+  werase(stdscr);
+  for (int row = 0; row < 3 && row < LINES; ++row)
+    mvwaddnstr(stdscr, row, 0, notice[row].c_str(), COLS);
+  if (cursor_visibility_ != 0) {
+    curs_set(0);
+    cursor_visibility_ = 0;
+  }
+  wrefresh(stdscr);
+}
+
+void TerminalFrontEnd::Redraw(const Screen& screen) {
+  StopSignalsHeld held;
+  FollowTerminalSize();
+  // Nothing the terminal showed before the change is trusted: every cell and the cursor's
+  // shape are sent again.
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  cursor_visibility_ = -1;
+  Draw(screen);
+}
+
+TerminalFrontEnd::Input TerminalFrontEnd::ReadInput(int timeout_ms) {
+  const auto started = std::chrono::steady_clock::now();
+  wtimeout(stdscr, timeout_ms);
   wint_t ch = 0;
   errno = 0;
   int result = wget_wch(stdscr, &ch);
+  wtimeout(stdscr, -1);
   if (result == ERR) {
-    if (errno == EINTR) return std::nullopt;
-    EndOfInput(screen);
+    // A signal broke the wait, or nothing came in time; else the input has ended or failed.
+    if (errno == EINTR) return {};
+    if (timeout_ms >= 0 &&
+        std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(timeout_ms))
+      return {};
+    return {Input::kEnded, {}};
   }
   if (result == KEY_CODE_YES) {
-    if (ch == KEY_RESIZE) {
-      clearok(curscr, TRUE);
-      Draw(screen);
-      return std::nullopt;
-    }
+    if (ch == KEY_RESIZE) return {Input::kResized, {}};
     const char* name = keyname(static_cast<int>(ch));
-    return PcKeyOfCursesKey(static_cast<int>(ch), name ? name : "", naming_);
+    if (std::optional<KeyPress> key =
+            PcKeyOfCursesKey(static_cast<int>(ch), name ? name : "", naming_))
+      return {Input::kKey, *key};
+    return {};
   }
-  if (ch != 27) return PcKeyOfCharacter(static_cast<char32_t>(ch));
+  if (ch != 27) {
+    if (std::optional<KeyPress> key = PcKeyOfCharacter(static_cast<char32_t>(ch)))
+      return {Input::kKey, *key};
+    return {};
+  }
 
   // Esc: a lone one has been told apart by the escape delay; what came with it makes the Alt key.
   wtimeout(stdscr, 0);
@@ -440,29 +533,71 @@ std::optional<KeyPress> TerminalFrontEnd::ReadTerminalKey(const Screen& screen) 
   wtimeout(stdscr, -1);
   if (next_result == OK) {
     if (std::optional<std::uint8_t> scan = AltLetterScan(static_cast<char32_t>(next)))
-      return Extended(*scan);
+      return {Input::kKey, Extended(*scan)};
     unget_wch(static_cast<wchar_t>(next));
   } else if (next_result == KEY_CODE_YES) {
     const char* name = keyname(static_cast<int>(next));
     std::optional<KeyPress> key =
         PcKeyOfCursesKey(static_cast<int>(next), name ? name : "", naming_);
-    if (key && key->scan >= 59 && key->scan <= 68) return Extended(key->scan + 45);
-    if (key && (key->scan == 133 || key->scan == 134)) return Extended(key->scan + 6);
+    if (key && key->scan >= 59 && key->scan <= 68) return {Input::kKey, Extended(key->scan + 45)};
+    if (key && (key->scan == 133 || key->scan == 134))
+      return {Input::kKey, Extended(key->scan + 6)};
     ungetch(static_cast<int>(next));
   }
-  return KeyPress{27, 0};
+  return {Input::kKey, KeyPress{27, 0}};
 }
 
 KeyPress TerminalFrontEnd::NextKey(const Screen& screen, WaitKind) {
   Draw(screen);
   for (;;) {
-    if (std::optional<KeyPress> key = ReadTerminalKey(screen)) return *key;
+    if (!typed_.empty()) {
+      KeyPress key = typed_.front();
+      typed_.pop_front();
+      return key;
+    }
+    Input input = ReadInput(-1);
+    switch (input.kind) {
+      case Input::kKey:
+        return input.key;
+      case Input::kResized:
+        Redraw(screen);
+        break;
+      case Input::kNothing:
+        break;
+      case Input::kEnded:
+        EndOfInput(screen);
+    }
   }
 }
 
 void TerminalFrontEnd::Delay(const Screen& screen, std::uint32_t milliseconds) {
+  using std::chrono::steady_clock;
   Draw(screen);
-  SleepMilliseconds(milliseconds);
+  const steady_clock::time_point deadline =
+      steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) return;
+    Input input = ReadInput(static_cast<int>(left.count()));
+    switch (input.kind) {
+      case Input::kKey:
+        typed_.push_back(input.key);
+        break;
+      case Input::kResized:
+        Redraw(screen);
+        break;
+      case Input::kNothing:
+        break;
+      case Input::kEnded: {
+        // Nothing more can come: the wait runs out its time, and the next key wait reports it.
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (rest.count() > 0) SleepMilliseconds(static_cast<std::uint32_t>(rest.count()));
+        return;
+      }
+    }
+  }
 }
 
 std::uint32_t TerminalFrontEnd::TicksSinceMidnight() {

@@ -5,12 +5,15 @@
 // A flow is a folder under tests/e2e/flows/ with a script of one command a line:
 //   tree [OPTION ...]     make the sample tree (make-sample-tree options)
 //   put PATH TEXT         write TEXT (C escapes) to PATH in the tree before the run
-//   run                   start the program in the module directory
+//   run [NAME=VALUE ...]  start the program in the module directory, with those in its environment
 //   wait TEXT             wait until TEXT shows on the screen
 //   screen NAME           wait until the screen equals NAME.screen (text, colours, cursor)
 //   keys KEY ...          tmux key names (Enter, Escape, Up, S-F6 ...)
 //   text TEXT             literal text typed
 //   esc                   Esc alone, then a pause past the escape delay
+//   resize COLUMNS ROWS   the terminal made that size; later screens are captured at it
+//   cursor shown|hidden   the terminal's cursor is shown or hidden
+//   written PATH          wait until the program has written PATH whole: it equals expect/PATH
 //   exit STATUS           wait for the program's end and check its exit status
 //   after NAME            the terminal after the end: the last screen, the shell working again
 //   file PATH             PATH in the tree equals expect/PATH of the flow folder
@@ -134,6 +137,30 @@ void ExpectScreen(TmuxSession& tmux, const fs::path& golden, int timeout_ms = 30
                 << seen;
 }
 
+// Waits until the file in the tree equals its golden copy; when updating, until it has stayed
+// the same for a second, and writes that as the golden copy.
+bool WaitForWritten(const testing_support::TempTree& tree, const std::string& path,
+                    const fs::path& golden) {
+  const std::string expected = Updating() ? "" : ReadAll(golden);
+  std::string last;
+  auto stable_since = std::chrono::steady_clock::now();
+  auto deadline = stable_since + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string now = tree.Exists(path) ? tree.ReadFile(path) : "";
+    if (!Updating() && !expected.empty() && now == expected) return true;
+    if (now != last || now.empty()) {
+      last = now;
+      stable_since = std::chrono::steady_clock::now();
+    } else if (Updating() &&
+               std::chrono::steady_clock::now() - stable_since > std::chrono::seconds(1)) {
+      WriteAll(golden, now);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 class TerminalFlow : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TerminalFlow, RunsAsScripted) {
@@ -155,13 +182,15 @@ TEST_P(TerminalFlow, RunsAsScripted) {
     } else if (command == "put") {
       tree.WriteFile(words.at(1), Unescape(RestAfter(line, 2)));
     } else if (command == "run") {
+      std::vector<std::string> env = {"MIRECFG_DRIVES=C=" + tree.root(), "PATH=/usr/bin:/bin"};
+      env.insert(env.end(), words.begin() + 1, words.end());
       // The shell around the program notes the terminal's settings before and after, and
       // shows that it takes commands again once the program has ended.
       tmux.Start(
           "stty -g > ../../../stty.before; ./MIRECFG.EXE; status=$?; "
           "stty -g > ../../../stty.after; "
           "echo \"EXIT=$status\"; read answer; echo \"TYPED=$answer\"; exec sleep 3600",
-          module, {"MIRECFG_DRIVES=C=" + tree.root(), "PATH=/usr/bin:/bin"});
+          module, env);
     } else if (command == "wait") {
       ASSERT_TRUE(tmux.WaitForText(RestAfter(line, 1), 60000)) << tmux.Capture().Text();
     } else if (command == "screen") {
@@ -172,6 +201,14 @@ TEST_P(TerminalFlow, RunsAsScripted) {
       tmux.SendText(RestAfter(line, 1));
     } else if (command == "esc") {
       tmux.SendEscape();
+    } else if (command == "resize") {
+      tmux.Resize(std::stoi(words.at(1)), std::stoi(words.at(2)));
+    } else if (command == "cursor") {
+      const std::string flag = words.at(1) == "shown" ? "1\n" : "0\n";
+      EXPECT_EQ(tmux.Tmux({"display-message", "-p", "-t", "main", "#{cursor_flag}"}), flag);
+    } else if (command == "written") {
+      ASSERT_TRUE(WaitForWritten(tree, words.at(1), flow / "expect" / words.at(1)))
+          << words.at(1) << " was not written as expected";
     } else if (command == "exit") {
       ASSERT_TRUE(tmux.WaitForText("EXIT=", 60000)) << tmux.Capture().Text();
       EXPECT_NE(tmux.Capture().Text().find("EXIT=" + words.at(1) + "\n"), std::string::npos)

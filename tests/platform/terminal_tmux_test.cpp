@@ -69,6 +69,18 @@ std::vector<Row> DemoRows() {
   };
 }
 
+// A row's bold and reverse video as a terminal without colour shows them: bright text bold, a
+// background other than black in reverse.
+std::string Monochrome(const Row& row) {
+  std::string out;
+  for (std::size_t i = 0; i < row.colours.size(); ++i) {
+    bool bold = row.colours[i] >= '8';
+    bool reverse = row.backgrounds[i] != '0';
+    out += bold ? (reverse ? 'R' : 'b') : (reverse ? 'r' : '.');
+  }
+  return out;
+}
+
 // A row as it stays in the terminal after the program: what shows, and nothing after it.
 std::string Shown(const std::string& cells, int count) {
   return cells.substr(0, static_cast<std::size_t>(count)) + Repeat('-', 80 - count);
@@ -88,12 +100,15 @@ class TerminalDemo : public ::testing::Test {
  protected:
   // Runs the demo from a shell that notes the terminal's modes before and after it and then
   // reports its exit status.
-  void StartDemo(const std::string& term = "tmux-256color", const std::string& before = "") {
+  void StartDemo(const std::string& term = "tmux-256color", const std::string& before = "",
+                 const std::vector<std::string>& env = {}) {
     std::string script = before + "stty -g > " + tree_.Host("before") + "; " + kDemo +
                          "; echo \"MARK $?\"; stty -g > " + tree_.Host("after") +
                          "; exec sleep 600";
-    session_.Start(script, tree_.root(),
-                   {"TERM=" + term, kDemoDrives, "DEMO_PID_FILE=" + tree_.Host("pid")});
+    std::vector<std::string> full_env = {"TERM=" + term, kDemoDrives,
+                                         "DEMO_PID_FILE=" + tree_.Host("pid")};
+    full_env.insert(full_env.end(), env.begin(), env.end());
+    session_.Start(script, tree_.root(), full_env);
   }
   bool WaitForDemo() { return session_.WaitForText("Keys: x ends"); }
   std::string Format(const std::string& what) {
@@ -109,10 +124,16 @@ class TerminalDemo : public ::testing::Test {
 };
 
 TEST_F(TerminalDemo, ShowsEveryColourBlinkingAndTheGlyphsInSixteenAndInEightColours) {
-  for (const char* term : {"tmux-256color", "screen"}) {
-    SCOPED_TRACE(term);
+  // An empty NO_COLOR asks for nothing.
+  const std::vector<std::string> cases[] = {
+      {"TERM=tmux-256color", kDemoDrives},
+      {"TERM=screen", kDemoDrives},
+      {"TERM=tmux-256color", kDemoDrives, "NO_COLOR="},
+  };
+  for (const std::vector<std::string>& env : cases) {
+    SCOPED_TRACE(env.front() + (env.size() > 2 ? " " + env.back() : ""));
     TmuxSession session;
-    session.Start(kDemo, tree_.root(), {std::string("TERM=") + term, kDemoDrives});
+    session.Start(kDemo, tree_.root(), env);
     ASSERT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
     TermScreen screen = session.Capture();
     for (const Row& row : DemoRows()) {
@@ -123,6 +144,38 @@ TEST_F(TerminalDemo, ShowsEveryColourBlinkingAndTheGlyphsInSixteenAndInEightColo
       EXPECT_EQ(screen.RowBlinks(row.row), row.blinks);
     }
     EXPECT_EQ(session.Cursor(), std::make_pair(1, 10));
+  }
+}
+
+TEST_F(TerminalDemo, WithoutColourBrightTextIsBoldABackgroundReverseAlsoOnTheLastScreen) {
+  // NO_COLOR on a colour terminal, and a terminal type without colours.
+  for (auto [term, env] :
+       {std::pair<std::string, std::vector<std::string>>{"tmux-256color", {"NO_COLOR=1"}},
+        {"vt100", {}}}) {
+    SCOPED_TRACE(term);
+    StartDemo(term, "", env);
+    ASSERT_TRUE(WaitForDemo()) << session_.Capture().Dump();
+    for (bool ended : {false, true}) {
+      SCOPED_TRACE(ended ? "the last screen" : "while it runs");
+      if (ended) {
+        session_.SendKeys({"x"});
+        ASSERT_TRUE(session_.WaitForText("MARK 0")) << session_.Capture().Dump();
+      }
+      TermScreen screen = session_.Capture();
+      // A terminal without a screen of its own for full-screen programs (vt100) has scrolled
+      // the last screen up from its bottom row.
+      int shift = 0;
+      while (shift < 3 && screen.RowText(1 + shift) != DemoRows()[0].text) ++shift;
+      for (const Row& row : DemoRows()) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(screen.RowText(row.row + shift), row.text);
+        EXPECT_EQ(screen.RowColours(row.row + shift), Repeat('-', 80));
+        EXPECT_EQ(screen.RowBackgrounds(row.row + shift), Repeat('-', 80));
+        EXPECT_EQ(screen.RowBlinks(row.row + shift), row.blinks);
+        EXPECT_EQ(screen.RowAttributes(row.row + shift), Monochrome(row));
+      }
+    }
+    ExpectTerminalGivenBack();
   }
 }
 
@@ -239,6 +292,28 @@ TEST_F(TerminalDemo, ATerminalSmallerThan80By25IsLeftAlone) {
   EXPECT_EQ(screen.RowText(3), "MARK 1");
   EXPECT_EQ(ReadFile(tree_.Host("after")), ReadFile(tree_.Host("before")));
   EXPECT_EQ(Format("#{alternate_on}"), "0\n");
+}
+
+TEST_F(TerminalDemo, ATerminalTypeThatCannotShowTheScreensIsLeftAlone) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"dumb",
+       "MIRECFG.EXE: the terminal type \"dumb\" cannot place the cursor, so it cannot show the "
+       "program's screens. Run it in a full-screen terminal (TERM=xterm, linux, screen, tmux "
+       "...), or in batch mode with its input or output redirected."},
+      {"no-such-terminal", "MIRECFG.EXE: the terminal type \"no-such-terminal\" is unknown here."},
+  };
+  for (const auto& [term, message] : cases) {
+    SCOPED_TRACE(term);
+    StartDemo(term);
+    ASSERT_TRUE(session_.WaitForText("MARK 1")) << session_.Capture().Dump();
+    TermScreen screen = session_.Capture();
+    std::string shown;
+    for (int row = 1; row <= 25 && screen.RowText(row) != "MARK 1"; ++row)
+      shown += screen.RowText(row);
+    EXPECT_EQ(shown, message);
+    EXPECT_EQ(ReadFile(tree_.Host("after")), ReadFile(tree_.Host("before")));
+    EXPECT_EQ(Format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0\n");
+  }
 }
 
 }  // namespace

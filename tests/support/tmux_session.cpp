@@ -78,6 +78,13 @@ std::string TermScreen::RowBlinks(int row) const {
   return out;
 }
 
+std::string TermScreen::RowAttributes(int row) const {
+  std::string out;
+  for (const TermCell& cell : rows[row - 1])
+    out += cell.bold ? (cell.reverse ? 'R' : 'b') : (cell.reverse ? 'r' : '.');
+  return out;
+}
+
 std::string TermScreen::Text() const {
   std::string text;
   for (std::size_t r = 1; r <= rows.size(); ++r) {
@@ -96,6 +103,8 @@ std::string TermScreen::Dump() const {
     out += "bg   " + RowBackgrounds(row) + "\n";
     std::string blinks = RowBlinks(row);
     if (blinks.find('B') != std::string::npos) out += "blk  " + blinks + "\n";
+    std::string attributes = RowAttributes(row);
+    if (attributes.find_first_not_of('.') != std::string::npos) out += "attr " + attributes + "\n";
   }
   return out;
 }
@@ -105,7 +114,7 @@ TermScreen ParseCapture(std::string_view capture, int columns, int rows) {
   screen.rows.assign(static_cast<std::size_t>(rows),
                      std::vector<TermCell>(static_cast<std::size_t>(columns)));
   int fg = -1, bg = -1;
-  bool bold = false, blink = false;
+  bool bold = false, blink = false, reverse = false;
   int row = 0, col = 0;
   std::size_t i = 0;
   while (i < capture.size() && row < rows) {
@@ -132,11 +141,15 @@ TermScreen ParseCapture(std::string_view capture, int columns, int rows) {
           int p = params[k];
           if (p == 0) {
             fg = bg = -1;
-            bold = blink = false;
+            bold = blink = reverse = false;
           } else if (p == 1) {
             bold = true;
           } else if (p == 22) {
             bold = false;
+          } else if (p == 7) {
+            reverse = true;
+          } else if (p == 27) {
+            reverse = false;
           } else if (p == 5) {
             blink = true;
           } else if (p == 25) {
@@ -180,6 +193,8 @@ TermScreen ParseCapture(std::string_view capture, int columns, int rows) {
       cell.fg = (bold && fg >= 0 && fg < 8) ? fg + 8 : fg;
       cell.bg = bg;
       cell.blink = blink;
+      cell.bold = bold && fg < 0;
+      cell.reverse = reverse;
     }
     ++col;
     i += len;
@@ -214,9 +229,17 @@ void TmuxSession::Start(const std::string& command, const std::string& directory
   std::string full = "cd " + ShellQuote(directory) + " && exec env TERM=tmux-256color";
   for (const std::string& e : env) full += " " + ShellQuote(e);
   full += " sh -c " + ShellQuote(command);
+  columns_ = 80;
+  rows_ = 25;
   Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", full});
   Tmux({"set-option", "-t", "main", "remain-on-exit", "on"});
   Tmux({"set-option", "-g", "escape-time", "0"});
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  Tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
@@ -240,7 +263,7 @@ std::string TmuxSession::CaptureRaw(bool colours) {
 }
 
 TermScreen TmuxSession::Capture() {
-  return ParseCapture(CaptureRaw(true));
+  return ParseCapture(CaptureRaw(true), columns_, rows_);
 }
 
 bool TmuxSession::WaitFor(const std::function<bool(const TermScreen&)>& pred, int timeout_ms) {

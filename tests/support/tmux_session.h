@@ -16,6 +16,9 @@ struct TermCell {
   int fg = -1;
   int bg = -1;
   bool blink = false;
+  // Bold in the terminal's own colour (bold with a colour shows as the bright colour), reverse.
+  bool bold = false;
+  bool reverse = false;
 };
 
 struct TermScreen {
@@ -25,9 +28,12 @@ struct TermScreen {
   std::string RowColours(int row) const;  // one hex digit a cell, '-' for the default colour
   std::string RowBackgrounds(int row) const;
   std::string RowBlinks(int row) const;  // 'B' or '.'
+  // 'b' bold, 'r' reverse, 'R' both, '.' neither.
+  std::string RowAttributes(int row) const;
   // Every row's text joined with "\n", as the batch front end prints a screen.
   std::string Text() const;
-  // A readable dump of text, colours and backgrounds, for golden files and failure messages.
+  // A readable dump of text, colours and backgrounds (and blinking, bold and reverse video on the
+  // rows that have them), for golden files and failure messages.
   std::string Dump() const;
 };
 
@@ -46,6 +52,8 @@ class TmuxSession {
   // environment entries "NAME=value". The pane stays after the command ends.
   void Start(const std::string& command, const std::string& directory,
              const std::vector<std::string>& env = {});
+  // Gives the window a new size, as a sysop dragging the terminal's corner; captures follow it.
+  void Resize(int columns, int rows);
   // Keys by tmux's names ("Enter", "Escape", "Up", "F6", "S-F6", "M-q") or literal text.
   void SendKeys(const std::vector<std::string>& keys);
   void SendText(std::string_view text);
@@ -68,6 +76,8 @@ class TmuxSession {
   static std::string NewSocketName();
 
   std::string socket_;
+  int columns_ = 80;
+  int rows_ = 25;
 };
 
 }  // namespace testing_support
