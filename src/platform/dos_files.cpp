@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,11 @@ int OpenStream(const std::string& path, int flags, const char* mode, bool writin
   return kOk;
 }
 
-// Another entry in the folder that differs from `name` only in letter case.
-bool HasOtherSpelling(const std::string& folder, const std::string& name) {
+// Whether another entry in the folder differs from `name` only in letter case; nothing when the
+// folder cannot be listed.
+std::optional<bool> HasOtherSpelling(const std::string& folder, const std::string& name) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) return std::nullopt;
   bool found = false;
   const std::string upper = internal::UpperAscii(name);
   while (const dirent* entry = readdir(dir)) {
@@ -198,7 +200,7 @@ int CreateExclusive(std::string_view dos_name, std::string* host_path) {
   }
   // Another process may have made the same name in another spelling at the same moment: the
   // name is then taken, and ours goes again.
-  if (HasOtherSpelling(target.parent, LastComponent(target.path))) {
+  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false)) {
     unlink(target.path.c_str());
     return kFileExists;
   }
@@ -316,7 +318,7 @@ bool AbsentInEverySpelling(const std::string& path) {
   if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
   std::size_t slash = path.rfind('/');
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  return !HasOtherSpelling(folder, LastComponent(path));
+  return HasOtherSpelling(folder, LastComponent(path)) == false;
 }
 
 // Moves the work file to a name that must stay free: never over a file that appeared meanwhile.

@@ -158,15 +158,20 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& co
 }
 
 // The spelling of `name` in the host directory: the exact name when it is there, else the first
-// entry in sorted order that differs only in letter case.
-std::optional<std::string> LookUp(const std::string& directory, const std::string& name) {
+// entry in sorted order that differs only in letter case. A directory that is there but cannot
+// be listed sets *error: the name is then not known to be missing.
+std::optional<std::string> LookUp(const std::string& directory, const std::string& name,
+                                  int* error) {
   std::string exact = directory;
   if (exact.back() != '/') exact.push_back('/');
   exact.append(name);
   struct stat info;
   if (lstat(exact.c_str(), &info) == 0) return name;
   DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return std::nullopt;
+  if (dir == nullptr) {
+    if (errno != ENOENT && errno != ENOTDIR) *error = internal::ErrorFromErrno(errno, false);
+    return std::nullopt;
+  }
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir)) {
     std::string_view entry_name(entry->d_name);
@@ -220,7 +225,8 @@ Resolved Resolve(std::string_view dos_name) {
     }
     const bool last = i + 1 == parts.size() && !names_directory;
     const std::string folder = JoinHost(drive->host_root, host, host.size());
-    std::optional<std::string> found = LookUp(folder, part);
+    std::optional<std::string> found = LookUp(folder, part, &out.error);
+    if (out.error != kOk) return out;
     if (last) {
       host.push_back(found ? *found : UpperAscii(part));
       break;

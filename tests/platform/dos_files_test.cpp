@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -141,6 +142,51 @@ TEST_F(DosFilesTest, ReadingPresenceFollowsTheFile) {
   EXPECT_FALSE(dos::CanOpenForReading("C:\\MIRE\\LORD.EXE"));
   EXPECT_FALSE(dos::CanOpenForReading("C:\\MIRE\\MISSING.DAT"));
   EXPECT_FALSE(dos::CanOpenForReading("C:\\NOWHERE\\MIREPLAY.DAT"));
+}
+
+// With no descriptor left, neither a file nor its folder can be opened: whether a name is there
+// cannot be told, and the presence test says so with the error instead of "missing".
+TEST_F(DosFilesTest, APresenceTestThatCannotLookIsNotTakenForMissing) {
+  tree.WriteFile("Lord/3RDPARTY.DAT", "list");
+  tree.WriteFile("Lord/lognow.txt", "news");
+  struct Answer {
+    int error;
+    bool present;
+  };
+  const char* const names[] = {"C:\\LORD\\3RDPARTY.DAT", "C:\\LORD\\LOGNOW.TXT",
+                               "C:\\LORD\\MISSING.DAT"};
+  auto probe_all = [&names] {
+    std::vector<Answer> answers;
+    for (const char* name : names) {
+      Answer answer{};
+      answer.error = dos::ProbeReadable(name, &answer.present);
+      answers.push_back(answer);
+    }
+    return answers;
+  };
+  std::vector<Answer> starved;
+  {
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+    const int lowest_free = dup(0);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    rlimit no_more = old_limit;
+    no_more.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &no_more), 0);
+    starved = probe_all();
+    setrlimit(RLIMIT_NOFILE, &old_limit);
+  }
+  for (std::size_t i = 0; i < starved.size(); ++i) {
+    EXPECT_EQ(starved[i].error, dos::kTooManyOpenFiles) << names[i];
+    EXPECT_FALSE(starved[i].present) << names[i];
+  }
+  const std::vector<Answer> answers = probe_all();
+  const bool present[] = {true, true, false};
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].error, dos::kOk) << names[i];
+    EXPECT_EQ(answers[i].present, present[i]) << names[i];
+  }
 }
 
 TEST_F(DosFilesTest, LinesEndAtCrCrLfOrLoneLfAndTheFileAtCtrlZ) {
