@@ -3,12 +3,15 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -35,29 +38,8 @@ KeyPress Extended(int scan) {
   return KeyPress{0, static_cast<std::uint8_t>(scan)};
 }
 
-// Function key n (1-based) on the PC: F1-F10 59-68, F11 133, F12 134; Shift, Ctrl and Alt
-// shift F1-F10 by 25, 35 and 45 and F11-F12 by 2, 4 and 6.
-int PcFunctionKey(int n, int modifier_step, int high_step) {
-  return n <= 10 ? 58 + n + modifier_step : 122 + n + high_step;
-}
-
-std::optional<KeyPress> FunctionKey(int n, KeyNaming naming) {
-  if (n >= 1 && n <= 12) return Extended(PcFunctionKey(n, 0, 0));
-  if (naming == KeyNaming::kLinuxConsole) {
-    // The console sends F11 and F12 for Shift+F1 and F2, and F13-F20 for Shift+F3-F10.
-    if (n >= 13 && n <= 20) return Extended(PcFunctionKey(n - 10, 25, 2));
-    return std::nullopt;
-  }
-  if (n >= 13 && n <= 24) return Extended(PcFunctionKey(n - 12, 25, 2));  // Shift
-  if (n >= 25 && n <= 36) return Extended(PcFunctionKey(n - 24, 35, 4));  // Ctrl
-  if (n >= 37 && n <= 48) return Extended(PcFunctionKey(n - 36, 35, 4));  // Ctrl+Shift: as Ctrl
-  if (n >= 49 && n <= 60) return Extended(PcFunctionKey(n - 48, 45, 6));  // Alt
-  if (n >= 61 && n <= 63) return Extended(PcFunctionKey(n - 60, 45, 6));  // Alt+Shift: as Alt
-  return std::nullopt;
-}
-
 // Cursor keys with modifiers, by the names terminfo gives them: the digit is 2 for Shift, 3 Alt,
-// 5 Ctrl, 6 Ctrl+Shift (as Ctrl), 7 Ctrl+Alt (as Alt).
+// 4 Alt+Shift (as Alt), 5 Ctrl, 6 Ctrl+Shift (as Ctrl), 7 Ctrl+Alt and 8 all three (as Alt).
 struct NamedKey {
   std::string_view stem;
   std::uint8_t plain, alt, ctrl;
@@ -78,7 +60,9 @@ std::optional<KeyPress> NamedCursorKey(std::string_view name) {
       case '2':
         return Extended(key.plain);
       case '3':
+      case '4':
       case '7':
+      case '8':
         return Extended(key.alt);
       case '5':
       case '6':
@@ -99,8 +83,23 @@ char exit_sequence[256];
 std::size_t exit_sequence_length = 0;
 const Screen* shown_screen = nullptr;
 ColourMode shown_mode = ColourMode::kNone;
+const TerminalCharset* shown_charset = nullptr;
 char last_screen_buffer[96 * 1024];
 bool terminal_taken = false;
+// The modes this program sets beside curses (the keypad's keys, bracketed paste) and what ends
+// them and gives back the terminal's own cursor shape.
+std::string modes_on;
+char modes_off[128];
+std::size_t modes_off_length = 0;
+volatile sig_atomic_t resized = 0;
+
+// Bracketed paste: a paste comes between ESC [ 200 ~ and ESC [ 201 ~.
+constexpr char kPasteOn[] = "\x1b[?2004h";
+constexpr char kPasteOff[] = "\x1b[?2004l";
+
+void NoteResize(int) {
+  resized = 1;
+}
 
 // A terminal capability's string, or nullptr where the terminal type has none.
 const char* Capability(const char* name) {
@@ -114,13 +113,34 @@ int CollectExitByte(int ch) {
   return ch;
 }
 
-// The capabilities endwin() sends, in its order, collected ahead so that a signal handler can
-// send them with write() alone.
-void PrepareExitSequence() {
+int CollectModesOffByte(int ch) {
+  if (modes_off_length < sizeof modes_off) modes_off[modes_off_length++] = static_cast<char>(ch);
+  return ch;
+}
+
+std::string modes_on_collected;
+int CollectModesOnByte(int ch) {
+  modes_on_collected.push_back(static_cast<char>(ch));
+  return ch;
+}
+
+// What is sent beside curses, and what endwin() sends, in its order, collected ahead so that a
+// signal handler can send them with write() alone.
+void PrepareModes(bool cursor_shapes) {
+  modes_on_collected.clear();
+  if (const char* smkx = Capability("smkx")) tputs(smkx, 1, CollectModesOnByte);
+  modes_on = modes_on_collected + kPasteOn;
+  modes_off_length = 0;
+  for (char c : std::string_view(kPasteOff)) CollectModesOffByte(c);
+  if (const char* se = Capability("Se"); se != nullptr && cursor_shapes)
+    tputs(se, 1, CollectModesOffByte);
+  if (const char* rmkx = Capability("rmkx")) tputs(rmkx, 1, CollectModesOffByte);
   exit_sequence_length = 0;
-  for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+  for (const char* capability : {"sgr0", "op", "cnorm"}) {
     if (const char* value = Capability(capability)) tputs(value, 1, CollectExitByte);
   }
+  for (std::size_t i = 0; i < modes_off_length; ++i) CollectExitByte(modes_off[i]);
+  if (const char* rmcup = Capability("rmcup")) tputs(rmcup, 1, CollectExitByte);
 }
 
 void WriteAll(int fd, const char* data, std::size_t length) {
@@ -135,8 +155,8 @@ void WriteAll(int fd, const char* data, std::size_t length) {
 
 void PrintLastScreen() {
   if (shown_screen == nullptr) return;
-  std::size_t n =
-      FormatLastScreen(*shown_screen, shown_mode, last_screen_buffer, sizeof last_screen_buffer);
+  std::size_t n = FormatLastScreen(*shown_screen, shown_mode, last_screen_buffer,
+                                   sizeof last_screen_buffer, shown_charset);
   WriteAll(STDOUT_FILENO, last_screen_buffer, n);
 }
 
@@ -165,16 +185,56 @@ bool SameTerminal(int a, int b) {
          first.st_rdev == second.st_rdev;
 }
 
-bool UsesUtf8() {
+std::string Codeset() {
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  return codeset != nullptr ? codeset : "";
 }
 
-// Glyphs go out as UTF-8 whatever the locale says, as a terminal today expects.
-void ChooseUtf8Locale() {
+// The character set of the terminal, as the locale names it: an 8-bit set (ISO 8859-*, KOI8-*,
+// CP* ...) is kept; every other locale, C and POSIX among them (no locale set at all, usual over
+// ssh and in cron), gets glyphs in UTF-8, as a terminal today expects.
+std::string ChooseLocaleCodeset() {
   std::setlocale(LC_CTYPE, "");
-  if (UsesUtf8()) return;
+  std::string codeset = Codeset();
+  if (codeset == "UTF-8") return codeset;
+  if (MB_CUR_MAX == 1 && codeset != "ANSI_X3.4-1968" && !codeset.empty()) return codeset;
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+  return "UTF-8";
+}
+
+// The terminal's key sequences by their terminfo names and curses codes. The mouse's is left
+// out: a mouse report is longer than its introducer, and this program never asks for one.
+struct TerminfoKey {
+  const char* name;
+  int code;
+};
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"kcuu1", KEY_UP},   {"kcud1", KEY_DOWN},     {"kcub1", KEY_LEFT},  {"kcuf1", KEY_RIGHT},
+    {"khome", KEY_HOME}, {"kend", KEY_END},       {"kpp", KEY_PPAGE},   {"knp", KEY_NPAGE},
+    {"kich1", KEY_IC},   {"kdch1", KEY_DC},       {"kcbt", KEY_BTAB},   {"kent", KEY_ENTER},
+    {"ka1", KEY_A1},     {"ka3", KEY_A3},         {"kb2", KEY_B2},      {"kc1", KEY_C1},
+    {"kc3", KEY_C3},     {"kfnd", KEY_FIND},      {"kslt", KEY_SELECT}, {"kri", KEY_SR},
+    {"kind", KEY_SF},    {"kLFT", KEY_SLEFT},     {"kRIT", KEY_SRIGHT}, {"kHOM", KEY_SHOME},
+    {"kEND", KEY_SEND},  {"kPRV", KEY_SPREVIOUS}, {"kNXT", KEY_SNEXT},  {"kIC", KEY_SIC},
+    {"kDC", KEY_SDC},
+};
+constexpr const char* kModifiedKeyStems[] = {"kUP",  "kDN",  "kLFT", "kRIT", "kHOM",
+                                             "kEND", "kPRV", "kNXT", "kIC",  "kDC"};
+
+// The escape sequences the terminal type names for its keys, with their PC keys.
+std::vector<KeySequence> TerminfoSequences(KeyNaming naming) {
+  std::vector<KeySequence> sequences;
+  auto add = [&](const char* name, int code) {
+    const char* value = Capability(name);
+    if (value == nullptr || value[0] != '\x1b' || value[1] == '\0') return;
+    sequences.push_back({value, PcKeyOfCursesKey(code, name, naming)});
+  };
+  for (const TerminfoKey& key : kTerminfoKeys) add(key.name, key.code);
+  for (int n = 1; n <= 63; ++n) add(("kf" + std::to_string(n)).c_str(), KEY_F(n));
+  for (const char* stem : kModifiedKeyStems) {
+    for (char digit = '2'; digit <= '8'; ++digit) add((std::string(stem) + digit).c_str(), 0);
+  }
+  return sequences;
 }
 
 // Appends to a fixed buffer, dropping what does not fit.
@@ -232,10 +292,6 @@ void PutStyle(Sink& out, const Cell& cell, ColourMode mode) {
 
 }  // namespace
 
-KeyNaming KeyNamingOfTerminal(std::string_view term) {
-  return term.substr(0, 5) == "linux" ? KeyNaming::kLinuxConsole : KeyNaming::kXterm;
-}
-
 std::optional<KeyPress> PcKeyOfCursesKey(int code, std::string_view name, KeyNaming naming) {
   switch (code) {
     case KEY_UP:
@@ -283,35 +339,25 @@ std::optional<KeyPress> PcKeyOfCursesKey(int code, std::string_view name, KeyNam
     default:
       break;
   }
-  if (code >= KEY_F(1) && code <= KEY_F(63)) return FunctionKey(code - KEY_F(0), naming);
+  if (code >= KEY_F(1) && code <= KEY_F(63)) return PcFunctionKey(code - KEY_F(0), naming);
   return NamedCursorKey(name);
 }
 
-std::optional<KeyPress> PcKeyOfCharacter(char32_t ch) {
-  // A 0 byte (Ctrl+@) would read as the start of an extended key: the PC gives 0 and 3 for it.
-  if (ch == 0) return Extended(pc_key::kCtrlAt);
-  if (ch == 10 || ch == 13) return KeyPress{pc_key::kEnter, 0};
-  if (ch == 127) return KeyPress{pc_key::kBackspace, 0};
-  std::optional<std::uint8_t> byte = UnicodeToCp437(ch);
-  if (!byte) return std::nullopt;
-  return KeyPress{*byte, 0};
-}
-
-std::optional<std::uint8_t> AltLetterScan(char32_t letter) {
-  // Scan codes of the letter keys, row by row of the keyboard: Q-P 16-25, A-L 30-38, Z-M 44-50.
-  static constexpr std::uint8_t kScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (letter >= U'a' && letter <= U'z') return kScans[letter - U'a'];
-  if (letter >= U'A' && letter <= U'Z') return kScans[letter - U'A'];
-  return std::nullopt;
+int EscapeDelayOf(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return kDefaultEscapeDelay;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(escdelay, &end, 0);
+  if (*end != '\0' || errno != 0 || value < 0) return kDefaultEscapeDelay;
+  return static_cast<int>(std::min(value, 60000L));
 }
 
 bool NoColourAsked(const char* no_color) {
   return no_color != nullptr && *no_color != '\0';
 }
 
-std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer,
-                             std::size_t size) {
+std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer, std::size_t size,
+                             const TerminalCharset* charset) {
   Sink out{buffer, size};
   int last_row = screen.cursor_column() > 1 ? screen.cursor_row() : screen.cursor_row() - 1;
   for (int row = kScreenRows; row > last_row; --row) {
@@ -334,7 +380,14 @@ std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer
         coloured = true;
         current = StyleKey(cell, mode);
       }
-      out.Put(cell.ch == 0 ? std::string_view(" ") : Cp437ToUtf8(cell.ch));
+      if (cell.ch == 0) {
+        out.Put(" ");
+      } else if (charset != nullptr) {
+        const TerminalCharset::Printed& glyph = charset->printed[cell.ch];
+        out.Put(std::string_view(glyph.bytes, glyph.length));
+      } else {
+        out.Put(Cp437ToUtf8(cell.ch));
+      }
     }
     if (coloured) out.Put("\x1b[0m");
     out.Put("\r\n");
@@ -342,9 +395,9 @@ std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer
   return out.length;
 }
 
-std::string LastScreenText(const Screen& screen, ColourMode mode) {
+std::string LastScreenText(const Screen& screen, ColourMode mode, const TerminalCharset* charset) {
   std::string text(96 * 1024, '\0');
-  text.resize(FormatLastScreen(screen, mode, text.data(), text.size()));
+  text.resize(FormatLastScreen(screen, mode, text.data(), text.size(), charset));
   return text;
 }
 
@@ -381,9 +434,21 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
 
   // Cp437 glyphs are built before any signal handler may need them.
   Cp437ToUnicode(0);
-  ChooseUtf8Locale();
+  static TerminalFrontEnd front_end;
+  front_end.charset_ = CharsetOfCodeset(ChooseLocaleCodeset());
   tty_fd = STDIN_FILENO;
   termios_saved = tcgetattr(tty_fd, &saved_termios) == 0;
+
+  // Resizes are noted by a handler of this program's own (curses then installs none), and held
+  // back but while the front end waits for input, so that none can slip in before the wait.
+  struct sigaction on_resize = {};
+  on_resize.sa_handler = NoteResize;
+  sigemptyset(&on_resize.sa_mask);
+  sigaction(SIGWINCH, &on_resize, nullptr);
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, nullptr);
 
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
@@ -399,20 +464,24 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
     return nullptr;
   }
 
-  static TerminalFrontEnd front_end;
+  front_end.shapes_ = Capability("Ss") != nullptr;
   {
     StopSignalsHeld held;
-    PrepareExitSequence();
+    PrepareModes(front_end.shapes_);
+    shown_charset = &front_end.charset_;
     terminal_taken = true;
     SetStopHook(GiveBackFromSignal);
   }
-  set_escdelay(25);
   cbreak();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
+  // The input is read and decoded here, not by curses; an update is never cut short for it.
+  typeahead(-1);
   front_end.naming_ = KeyNamingOfTerminal(term);
+  front_end.escape_delay_ = EscapeDelayOf(std::getenv("ESCDELAY"));
+  front_end.decoder_.emplace(TerminfoSequences(front_end.naming_), front_end.charset_.utf8,
+                             front_end.charset_.input);
   if (!NoColourAsked(std::getenv("NO_COLOR")) && has_colors() && start_color() == OK)
     front_end.mode_ = COLORS >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
   shown_mode = front_end.mode_;
@@ -420,15 +489,37 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
 }
 
 short TerminalFrontEnd::PairOf(int fg, int bg) {
-  int index = mode_ == ColourMode::kSixteen ? fg : fg & 7;
+  const int index = mode_ == ColourMode::kSixteen ? fg : fg & 7;
   short& pair = pairs_[index][bg];
-  if (pair == 0 && next_pair_ < COLOR_PAIRS && next_pair_ <= 128) {
-    int curses_fg = AnsiOfDos(index & 7) | (index & 8);
-    if (init_pair(next_pair_, static_cast<short>(curses_fg), static_cast<short>(AnsiOfDos(bg))) ==
-        OK)
-      pair = next_pair_++;
+  if (pair != 0) {
+    pair_uses_[static_cast<std::size_t>(pair)].drawn = draws_;
+    return pair;
   }
-  return pair;  // 0, the terminal's own colours, once the pairs have run out
+  // A pair not yet used, or else the one drawn longest ago and not in this drawing.
+  const int usable = std::min(COLOR_PAIRS - 1, 128);
+  if (pair_uses_.empty()) pair_uses_.resize(1);
+  short chosen = 0;
+  if (static_cast<int>(pair_uses_.size()) <= usable) {
+    chosen = static_cast<short>(pair_uses_.size());
+    pair_uses_.emplace_back();
+  } else {
+    for (std::size_t p = 1; p < pair_uses_.size(); ++p) {
+      if (pair_uses_[p].drawn < draws_ &&
+          (chosen == 0 || pair_uses_[p].drawn < pair_uses_[static_cast<std::size_t>(chosen)].drawn))
+        chosen = static_cast<short>(p);
+    }
+    if (chosen == 0) return 0;  // the terminal's own colours: this screen uses every pair
+  }
+  PairUse& use = pair_uses_[static_cast<std::size_t>(chosen)];
+  if (use.fg >= 0) pairs_[use.fg][use.bg] = 0;
+  const int curses_fg = AnsiOfDos(index & 7) | (index & 8);
+  if (init_pair(chosen, static_cast<short>(curses_fg), static_cast<short>(AnsiOfDos(bg))) != OK) {
+    use = PairUse{};
+    return 0;
+  }
+  use = PairUse{index, bg, draws_};
+  pair = chosen;
+  return pair;
 }
 
 void TerminalFrontEnd::Draw(const Screen& screen) {
@@ -438,6 +529,7 @@ void TerminalFrontEnd::Draw(const Screen& screen) {
     DrawSizeNotice();
     return;
   }
+  ++draws_;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.CellAt(column, row);
@@ -450,24 +542,54 @@ void TerminalFrontEnd::Draw(const Screen& screen) {
         if (cell.fg >= 8) attributes |= A_BOLD;
         if (cell.bg != 0) attributes |= A_REVERSE;
       }
-      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+      const TerminalCharset::Glyph& glyph = charset_.screen[cell.ch];
+      wchar_t text[CCHARW_MAX] = {static_cast<wchar_t>(glyph.ch), L'\0'};
+      if (glyph.line_drawing) {
+        // The alternate character set's glyph, or the plain stand-in curses keeps for it.
+        attr_t acs_attributes = 0;
+        short acs_pair = 0;
+        getcchar(NCURSES_WACS(static_cast<unsigned char>(glyph.ch)), text, &acs_attributes,
+                 &acs_pair, nullptr);
+        attributes |= acs_attributes & A_ALTCHARSET;
+      }
       cchar_t styled;
-      setcchar(&styled, glyph, attributes, pair, nullptr);
+      setcchar(&styled, text, attributes, pair, nullptr);
       // The last cell of the screen cannot move the cursor on: curses reports that, and the
       // cell is shown all the same.
       mvwadd_wch(stdscr, row - 1, column - 1, &styled);
     }
   }
-  CursorShape shape = screen.cursor_shape();
-  int visibility = shape.hidden() ? 0 : shape.block() ? 2 : 1;
-  if (visibility != cursor_visibility_) {
-    // Some terminals' "very visible" sequence does not undo a hidden cursor: show it first.
-    if (visibility == 2 && cursor_visibility_ != 1) curs_set(1);
-    if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
-    cursor_visibility_ = visibility;
-  }
   wmove(stdscr, screen.cursor_row() - 1, screen.cursor_column() - 1);
   wrefresh(stdscr);
+  if (!modes_on.empty()) {
+    WriteAll(STDOUT_FILENO, modes_on.data(), modes_on.size());
+    modes_on.clear();
+  }
+  ShowCursorShape(screen.cursor_shape());
+}
+
+void TerminalFrontEnd::ShowCursorShape(CursorShape shape) {
+  const int visibility = shape.hidden() ? 0 : shape.block() ? 2 : 1;
+  if (visibility != cursor_visibility_) {
+    if (shapes_) {
+      curs_set(visibility == 0 ? 0 : 1);
+    } else {
+      // Some terminals' "very visible" sequence does not undo a hidden cursor: show it first.
+      if (visibility == 2 && cursor_visibility_ != 1) curs_set(1);
+      if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+    }
+    cursor_visibility_ = visibility;
+    cursor_style_ = -1;  // showing the cursor may have set the terminal's own style again
+  }
+  // The PC's cursors blink: a blinking underline (DECSCUSR 3) and a blinking block (1).
+  const int style = visibility == 2 ? 1 : 3;
+  if (shapes_ && visibility != 0 && style != cursor_style_) {
+    if (const char* ss = Capability("Ss")) {
+      const char* sequence = tiparm(ss, style);
+      if (sequence != nullptr) WriteAll(STDOUT_FILENO, sequence, std::strlen(sequence));
+    }
+    cursor_style_ = style;
+  }
 }
 
 void TerminalFrontEnd::DrawSizeNotice() {
@@ -494,79 +616,76 @@ void TerminalFrontEnd::Redraw(const Screen& screen) {
   werase(stdscr);
   clearok(curscr, TRUE);
   cursor_visibility_ = -1;
+  cursor_style_ = -1;
   Draw(screen);
 }
 
 TerminalFrontEnd::Input TerminalFrontEnd::ReadInput(int timeout_ms) {
-  const auto started = std::chrono::steady_clock::now();
-  wtimeout(stdscr, timeout_ms);
-  wint_t ch = 0;
-  errno = 0;
-  int result = wget_wch(stdscr, &ch);
-  wtimeout(stdscr, -1);
-  if (result == ERR) {
-    // A signal broke the wait, or nothing came in time; else the input has ended or failed.
-    if (errno == EINTR) return {};
-    if (timeout_ms >= 0 &&
-        std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(timeout_ms))
-      return {};
-    return {Input::kEnded, {}};
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline =
+      steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    if (std::optional<DecodedKey> key = decoder_->Next()) return {Input::kKey, *key};
+    if (resized) {
+      resized = 0;
+      return {Input::kResized, {}};
+    }
+    // How long to wait: for the rest of a sequence, up to the escape delay after its last byte;
+    // else for the next key, up to the time-out.
+    int wait = -1;
+    const steady_clock::time_point now = steady_clock::now();
+    if (decoder_->Waiting()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          last_byte_ + std::chrono::milliseconds(escape_delay_) - now);
+      if (left.count() <= 0) {
+        decoder_->TimeOut();
+        continue;
+      }
+      wait = static_cast<int>(left.count());
+    }
+    if (timeout_ms >= 0) {
+      const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+      if (rest.count() <= 0) return {};
+      if (wait < 0 || rest.count() < wait) wait = static_cast<int>(rest.count());
+    }
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    timespec limit = {wait / 1000, (wait % 1000) * 1000000L};
+    sigset_t unblocked;
+    sigprocmask(SIG_BLOCK, nullptr, &unblocked);
+    sigdelset(&unblocked, SIGWINCH);
+    const int ready = ppoll(&input, 1, wait < 0 ? nullptr : &limit, &unblocked);
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return {Input::kEnded, {}};
+    }
+    if (ready == 0) continue;
+    char bytes[256];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return {Input::kEnded, {}};
+    decoder_->Feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+    last_byte_ = steady_clock::now();
   }
-  if (result == KEY_CODE_YES) {
-    if (ch == KEY_RESIZE) return {Input::kResized, {}};
-    const char* name = keyname(static_cast<int>(ch));
-    if (std::optional<KeyPress> key =
-            PcKeyOfCursesKey(static_cast<int>(ch), name ? name : "", naming_))
-      return {Input::kKey, *key};
-    return {};
-  }
-  if (ch != 27) {
-    if (std::optional<KeyPress> key = PcKeyOfCharacter(static_cast<char32_t>(ch)))
-      return {Input::kKey, *key};
-    return {};
-  }
-
-  // Esc: a lone one has been told apart by the escape delay; what came with it makes the Alt key.
-  wtimeout(stdscr, 0);
-  wint_t next = 0;
-  int next_result = wget_wch(stdscr, &next);
-  wtimeout(stdscr, -1);
-  if (next_result == OK) {
-    if (std::optional<std::uint8_t> scan = AltLetterScan(static_cast<char32_t>(next)))
-      return {Input::kKey, Extended(*scan)};
-    unget_wch(static_cast<wchar_t>(next));
-  } else if (next_result == KEY_CODE_YES) {
-    const char* name = keyname(static_cast<int>(next));
-    std::optional<KeyPress> key =
-        PcKeyOfCursesKey(static_cast<int>(next), name ? name : "", naming_);
-    if (key && key->scan >= 59 && key->scan <= 68) return {Input::kKey, Extended(key->scan + 45)};
-    if (key && (key->scan == 133 || key->scan == 134))
-      return {Input::kKey, Extended(key->scan + 6)};
-    ungetch(static_cast<int>(next));
-  }
-  return {Input::kKey, KeyPress{27, 0}};
 }
 
 KeyPress TerminalFrontEnd::NextKey(const Screen& screen, WaitKind) {
   Draw(screen);
   for (;;) {
+    DecodedKey key;
     if (!typed_.empty()) {
-      KeyPress key = typed_.front();
+      key = typed_.front();
       typed_.pop_front();
-      return key;
+    } else {
+      Input input = ReadInput(-1);
+      if (input.kind == Input::kResized) Redraw(screen);
+      if (input.kind == Input::kEnded) EndOfInput(screen);
+      if (input.kind != Input::kKey) continue;
+      key = input.key;
     }
-    Input input = ReadInput(-1);
-    switch (input.kind) {
-      case Input::kKey:
-        return input.key;
-      case Input::kResized:
-        Redraw(screen);
-        break;
-      case Input::kNothing:
-        break;
-      case Input::kEnded:
-        EndOfInput(screen);
-    }
+    // A paste is text for a field or a line; where the cursor is hidden (a menu, a pause) the
+    // program takes no text, and a pasted character is no key pressed.
+    if (key.pasted && screen.cursor_shape().hidden()) continue;
+    return key.key;
   }
 }
 
@@ -624,6 +743,7 @@ void TerminalFrontEnd::Finish(const Screen& screen, int exit_status) {
     StopSignalsHeld held;
     Draw(screen);
     endwin();
+    WriteAll(STDOUT_FILENO, modes_off, modes_off_length);
     terminal_taken = false;
     SetStopHook(nullptr);
     shown_screen = &screen;

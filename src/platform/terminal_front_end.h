@@ -4,6 +4,7 @@
 // smaller than 80 x 25 it shows a notice of the size needed instead of a cut screen.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,15 +14,11 @@
 #include <vector>
 
 #include "platform/front_end.h"
+#include "platform/key_decoder.h"
 #include "platform/screen.h"
+#include "platform/terminal_charset.h"
 
 namespace platform {
-
-// How a terminal reports shifted function keys: xterm and its kin as F13-F24 (Shift), F25-F36
-// (Ctrl), F37-F48 (Ctrl+Shift), F49-F60 (Alt); the Linux console as F13-F20 for Shift+F3-F10.
-enum class KeyNaming { kXterm, kLinuxConsole };
-
-KeyNaming KeyNamingOfTerminal(std::string_view term);
 
 // How the screen's colours are shown: sixteen text colours, eight and bold for the bright ones,
 // or none (a terminal without colour, or NO_COLOR asked for). Without colour, as on a
@@ -35,18 +32,20 @@ bool NoColourAsked(const char* no_color);
 // The PC key for a curses key code; `name` is the terminal's name for it (keyname()), which
 // identifies the modified cursor keys. Nothing for a key the PC keyboard does not have.
 std::optional<KeyPress> PcKeyOfCursesKey(int code, std::string_view name, KeyNaming naming);
-// The PC key for a typed character. Nothing for a character code page 437 lacks.
-std::optional<KeyPress> PcKeyOfCharacter(char32_t ch);
-// The PC scan code of Alt and a letter (either case): Alt+Q 16 ... Alt+M 50.
-std::optional<std::uint8_t> AltLetterScan(char32_t letter);
+// The escape delay in milliseconds: ESCDELAY when it holds a number, as curses reads it, or
+// else long enough for the bytes of a key to cross a slow link.
+int EscapeDelayOf(const char* escdelay);
+inline constexpr int kDefaultEscapeDelay = 100;
 
 // The screen as it is left in the terminal when the program has ended: the rows down to the
 // last one that shows something or holds the cursor, in colours (ANSI SGR, bright colours as
 // 90-97 in sixteen colours, as bold in eight; without colour only bold, reverse video and
-// blinking), each row ended with CR LF.
+// blinking), each row ended with CR LF; glyphs in the character set (UTF-8 without one).
 // Writes into buffer without allocating (it also runs in a signal handler); returns the length.
-std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer, std::size_t size);
-std::string LastScreenText(const Screen& screen, ColourMode mode);
+std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer, std::size_t size,
+                             const TerminalCharset* charset = nullptr);
+std::string LastScreenText(const Screen& screen, ColourMode mode,
+                           const TerminalCharset* charset = nullptr);
 
 class TerminalFrontEnd : public FrontEnd {
  public:
@@ -66,7 +65,7 @@ class TerminalFrontEnd : public FrontEnd {
   // What one read of the terminal gave.
   struct Input {
     enum Kind { kKey, kResized, kNothing, kEnded } kind = kNothing;
-    KeyPress key;
+    DecodedKey key;
   };
 
   TerminalFrontEnd() = default;
@@ -76,18 +75,32 @@ class TerminalFrontEnd : public FrontEnd {
   // The whole screen drawn anew after a change of the terminal's size.
   void Redraw(const Screen& screen);
   short PairOf(int fg, int bg);
-  // The next key, resize or end of input within timeout_ms (-1: no limit); Esc and what came
-  // with it are joined into Alt+letter.
+  // The cursor's visibility and, where the terminal can set it, its shape.
+  void ShowCursorShape(CursorShape shape);
+  // The next key, resize or end of input within timeout_ms (-1: no limit).
   Input ReadInput(int timeout_ms);
   [[noreturn]] void EndOfInput(const Screen& screen);
 
   KeyNaming naming_ = KeyNaming::kXterm;
   ColourMode mode_ = ColourMode::kNone;
+  TerminalCharset charset_;
+  std::optional<KeyDecoder> decoder_;
+  int escape_delay_ = kDefaultEscapeDelay;
+  std::chrono::steady_clock::time_point last_byte_;
   // Keys typed during a timed wait, kept for the next key waits.
-  std::deque<KeyPress> typed_;
+  std::deque<DecodedKey> typed_;
+  // The colour pair of each text colour (0-15, or 0-7 where bold makes the bright ones) and
+  // background, 0 for none yet; and which combination each pair shows and when it was last used.
   short pairs_[16][8] = {};
-  short next_pair_ = 1;
+  struct PairUse {
+    int fg = -1, bg = -1;
+    unsigned long drawn = 0;
+  };
+  std::vector<PairUse> pair_uses_;
+  unsigned long draws_ = 0;
   int cursor_visibility_ = -1;
+  bool shapes_ = false;    // the terminal can set the cursor's shape (terminfo's Ss)
+  int cursor_style_ = -1;  // the style last set, -1 for none
   std::vector<std::string> errors_;
 };
 

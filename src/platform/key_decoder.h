@@ -1,0 +1,93 @@
+// The bytes a terminal sends turned into what a PC keyboard gives: the terminal type's own key
+// sequences, the forms common terminals send whatever their type says (xterm's and the VT220's
+// CSI and SS3 keys with modifiers, rxvt's, the Linux console's), typed characters in UTF-8 or in
+// an 8-bit character set, and bracketed pastes. Every other well-formed escape sequence is
+// consumed whole and ignored; only a lone Esc is Esc.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/front_end.h"
+
+namespace platform {
+
+// How a terminal reports shifted function keys: xterm and its kin as F13-F24 (Shift), F25-F36
+// (Ctrl), F37-F48 (Ctrl+Shift), F49-F60 (Alt); the Linux console as F13-F20 for Shift+F3-F10.
+enum class KeyNaming { kXterm, kLinuxConsole };
+
+KeyNaming KeyNamingOfTerminal(std::string_view term);
+
+// The PC key for a typed character. Nothing for a character code page 437 lacks.
+std::optional<KeyPress> PcKeyOfCharacter(char32_t ch);
+// The PC scan code of Alt and a letter (either case): Alt+Q 16 ... Alt+M 50.
+std::optional<std::uint8_t> AltLetterScan(char32_t letter);
+// The PC key for function key n (1-63) as the terminal type numbers them.
+std::optional<KeyPress> PcFunctionKey(int n, KeyNaming naming);
+
+// A key sequence of the terminal type and the PC key it stands for (nothing: a key the PC
+// keyboard does not have, consumed and ignored).
+struct KeySequence {
+  std::string bytes;
+  std::optional<KeyPress> key;
+};
+
+// One key decoded; `pasted` marks a character that came in a bracketed paste.
+struct DecodedKey {
+  KeyPress key;
+  bool pasted = false;
+};
+
+class KeyDecoder {
+ public:
+  // What the bytes 128-255 stand for: in UTF-8 those that are not part of a valid character,
+  // otherwise every one (an 8-bit character set). 0 for a byte that stands for nothing.
+  using UpperHalf = std::array<char32_t, 128>;
+  // The upper half of ISO 8859-1, where each byte is the character of its number.
+  static UpperHalf Latin1();
+
+  KeyDecoder(std::vector<KeySequence> sequences, bool utf8, const UpperHalf& upper_half);
+
+  // Bytes as they came from the terminal.
+  void Feed(std::string_view bytes);
+  // The next key decoded, or nothing while the bytes held may be the start of a longer sequence
+  // (Waiting()) or there are none.
+  std::optional<DecodedKey> Next();
+  // Bytes are held that the next byte decides: a lone Esc, a sequence or character cut short.
+  bool Waiting() const { return !buffer_.empty(); }
+  // The escape delay has passed without a further byte: a lone Esc is Esc, Esc and one
+  // character Alt and that key, a cut escape sequence is dropped, a cut UTF-8 character gives
+  // its bytes as the 8-bit characters they are.
+  void TimeOut();
+
+ private:
+  // What a look at the start of the buffer found.
+  struct Scan {
+    enum Kind { kNeedMore, kKey, kIgnored, kPasteStart, kPasteEnd, kEscape } kind = kNeedMore;
+    std::size_t length = 0;
+    std::optional<KeyPress> key;
+  };
+  // The escape sequence at `at` (an Esc): the terminal type's own first, then the common forms.
+  Scan ScanSequence(std::size_t at, bool timed_out) const;
+  Scan ScanCommonSequence(std::size_t at, bool timed_out) const;
+  // A character from the buffer at `at`: its length (0: needs more bytes) and what it is.
+  std::size_t ScanCharacter(std::size_t at, bool timed_out, char32_t& ch) const;
+  // The next key from the start of the buffer; with timed_out, every byte held is decided.
+  std::optional<DecodedKey> Decode(bool timed_out);
+
+  std::vector<KeySequence> sequences_;
+  bool utf8_;
+  UpperHalf upper_half_;
+  std::string buffer_;
+  std::deque<DecodedKey> ready_;  // decided by a time-out, not yet taken
+  bool in_paste_ = false;
+  bool paste_after_cr_ = false;  // the last pasted character was a CR (a CR LF is one line end)
+};
+
+}  // namespace platform
