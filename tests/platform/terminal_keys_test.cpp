@@ -116,3 +116,18 @@ TEST(TerminalKeys, TheLinuxConsoleNamesItsShiftedKeysItsOwnWay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalKeys, TheEscapeDelayIsEscdelayOrLongEnoughForASlowLink) {
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, 100}, {"", 100},    {"0", 0},    {"250", 250},
+      {"1000", 1000}, {"abc", 100}, {"-5", 100}, {"10ms", 100},
+  };
+  for (const auto& [value, delay] : cases) {
+    SCOPED_TRACE(value ? value : "unset");
+    EXPECT_EQ(platform::EscapeDelayOf(value), delay);
+  }
+}
+
+}  // namespace
