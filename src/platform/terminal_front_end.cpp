@@ -484,12 +484,29 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
                              front_end.charset_.input);
   if (!NoColourAsked(std::getenv("NO_COLOR")) && has_colors() && start_color() == OK)
     front_end.mode_ = COLORS >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
+  // Eight colours make 64 combinations of text colour and background, one more than the pairs
+  // a terminal with 64 gives beside pair 0. Pair 0 is then light grey on black, sent as those
+  // colours. A terminal that erases in its own colours rather than the background set
+  // (without back_color_erase) is sent blanks instead: its own need not be grey on black.
+  if (front_end.mode_ == ColourMode::kEight && COLOR_PAIRS <= 64 &&
+      assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) {
+    front_end.grey_on_black_is_pair_0_ = true;
+    if (!back_color_erase) {
+      clear_screen = nullptr;
+      clr_eos = nullptr;
+      clr_eol = nullptr;
+      clr_bol = nullptr;
+      erase_chars = nullptr;
+    }
+  }
   shown_mode = front_end.mode_;
   return &front_end;
 }
 
 short TerminalFrontEnd::PairOf(int fg, int bg) {
   const int index = mode_ == ColourMode::kSixteen ? fg : fg & 7;
+  // Light grey on black is pair 0, which curses paints so itself (see Open).
+  if (grey_on_black_is_pair_0_ && index == 7 && bg == 0) return 0;
   short& pair = pairs_[index][bg];
   if (pair != 0) {
     pair_uses_[static_cast<std::size_t>(pair)].drawn = draws_;

@@ -98,6 +98,7 @@ class TerminalFrontEnd : public FrontEnd {
   };
   std::vector<PairUse> pair_uses_;
   unsigned long draws_ = 0;
+  bool grey_on_black_is_pair_0_ = false;
   int cursor_visibility_ = -1;
   bool shapes_ = false;    // the terminal can set the cursor's shape (terminfo's Ss)
   int cursor_style_ = -1;  // the style last set, -1 for none

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -313,6 +314,67 @@ TEST_F(TerminalDemo, ATerminalTypeThatCannotShowTheScreensIsLeftAlone) {
     EXPECT_EQ(shown, message);
     EXPECT_EQ(ReadFile(tree_.Host("after")), ReadFile(tree_.Host("before")));
     EXPECT_EQ(Format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool KnownTerminalType(const std::string& term) {
+  return std::system(("infocmp " + term + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Each row's text, and each glyph's text colour and background; blanks show only their
+// background, and a terminal that erases with the background set may leave that to its erasing.
+std::string Glyphs(const TermScreen& screen) {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string colours = screen.RowColours(row);
+    const std::string backgrounds = screen.RowBackgrounds(row);
+    out += screen.RowText(row) + "\n";
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const bool blank = screen.rows[static_cast<std::size_t>(row - 1)][i].glyph == " ";
+      out += blank ? '.' : colours[i];
+      out += blank && backgrounds[i] == '-' ? '0' : backgrounds[i];
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The demo's table of every text colour on every background, as the terminal shows it.
+TermScreen ColourTable(const std::string& term) {
+  testing_support::TempTree tree;
+  TmuxSession session;
+  session.Start(kDemo, tree.root(), {"TERM=" + term, kDemoDrives});
+  EXPECT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
+  session.SendKeys({"c"});
+  TermScreen shown;
+  EXPECT_TRUE(session.WaitFor([&](const TermScreen& screen) {
+    shown = screen;
+    return screen.RowText(19).find("0123456789ABCDEF") != std::string::npos;
+  })) << shown.Dump();
+  return shown;
+}
+
+TEST(TerminalColours, EveryTextColourOnEveryBackgroundShowsAsInSixteenColours) {
+  const TermScreen sixteen = ColourTable("tmux-256color");
+  for (int background = 0; background < 8; ++background) {
+    SCOPED_TRACE(background);
+    EXPECT_EQ(sixteen.RowColours(12 + background).substr(40, 16), "0123456789ABCDEF");
+    EXPECT_EQ(sixteen.RowBackgrounds(12 + background).substr(40, 16),
+              Repeat(static_cast<char>('0' + background), 16));
+  }
+  // Types with eight colours and 64 colour pairs: bright text is bold on a pair of its base
+  // colour, and the 64 pairs cover all 128 combinations.
+  for (const std::string term : {"xterm", "screen", "linux", "putty", "ansi"}) {
+    SCOPED_TRACE(term);
+    if (!KnownTerminalType(term)) {
+      ADD_FAILURE() << "no terminfo entry for " << term << " (ncurses-term)";
+      continue;
+    }
+    EXPECT_EQ(Glyphs(ColourTable(term)), Glyphs(sixteen));
   }
 }
 

@@ -3,8 +3,8 @@
 //
 // Keys: x ends (status 0), l reads a line, h u b hide the cursor or make it an underline or a
 // block, w waits 50 ms, r ends with a run-time error, k takes the lock of DEMO.DAT, p shows the
-// program's own path and the current directory. The environment variable DEMO_PID_FILE
-// names a file to write the process id into.
+// program's own path and the current directory, c shows every text colour on every background. The
+// environment variable DEMO_PID_FILE names a file to write the process id into.
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,6 +117,18 @@ int main(int, char** argv) {
         break;
       case 'w':
         console::Wait(50);
+        break;
+      case 'c':
+        // Rows 12-19 from column 41: the text colours 0-15 on the backgrounds 0-7.
+        for (int background = 0; background < 8; ++background) {
+          console::MoveCursor(41, 12 + background);
+          for (int colour = 0; colour < 16; ++colour) {
+            console::SetTextColour(colour);
+            console::SetBackground(background);
+            console::WriteChar(static_cast<std::uint8_t>("0123456789ABCDEF"[colour]));
+          }
+        }
+        console::RestoreStartColours();
         break;
       case 'r':
         platform::RunError(2, "Demo C:\\MISSING.TXT");
