@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -375,6 +376,52 @@ TEST(TerminalColours, EveryTextColourOnEveryBackgroundShowsAsInSixteenColours) {
       continue;
     }
     EXPECT_EQ(Glyphs(ColourTable(term)), Glyphs(sixteen));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor styles (DECSCUSR numbers) in the order the output set them.
+std::vector<int> CursorStyles(const std::string& output) {
+  std::vector<int> styles;
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < output.size() && std::isdigit(static_cast<unsigned char>(output[end]))) ++end;
+    if (end > at + 2 && output.compare(end, 2, " q") == 0)
+      styles.push_back(std::stoi(output.substr(at + 2, end - at - 2)));
+  }
+  return styles;
+}
+
+TEST(TerminalCursor, TheUnderlineAndTheBlockAreTheTerminalsShapesAndItsOwnComesBack) {
+  // tmux-256color sets the shape (Ss) and gives the terminal's own back (Se, a steady block);
+  // screen has no shapes: nothing is sent for them.
+  const std::pair<std::string, std::vector<int>> cases[] = {
+      {"tmux-256color", {3, 1, 3, 2}},
+      {"screen", {}},
+  };
+  for (const auto& [term, styles] : cases) {
+    SCOPED_TRACE(term);
+    testing_support::TempTree tree;
+    TmuxSession session;
+    session.StartRecorded(kDemo + "; echo \"MARK $?\"; exec sleep 600", tree.root(),
+                          {"TERM=" + term, kDemoDrives}, tree.Host("output"));
+    ASSERT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
+    // The start's underline, the block, hidden, the underline again, the end.
+    for (const char* key : {"u", "b", "h", "u"}) session.SendKeys({key});
+    session.SendKeys({"x"});
+    ASSERT_TRUE(session.WaitForText("MARK 0")) << session.Capture().Dump();
+    const std::string output = testing_support::ReadHostFile(tree.Host("output"));
+    EXPECT_EQ(CursorStyles(output), styles);
+    // Bracketed paste is asked for, and ended with the program.
+    const std::size_t paste_on = output.find("\x1b[?2004h");
+    const std::size_t paste_off = output.rfind("\x1b[?2004l");
+    EXPECT_NE(paste_on, std::string::npos);
+    EXPECT_NE(paste_off, std::string::npos);
+    EXPECT_GT(paste_off, paste_on);
   }
 }
 

@@ -222,11 +222,27 @@ std::string TmuxSession::Tmux(const std::vector<std::string>& args) {
 
 void TmuxSession::Start(const std::string& command, const std::string& directory,
                         const std::vector<std::string>& env) {
+  StartGated(command, directory, env, "");
+}
+
+void TmuxSession::StartRecorded(const std::string& command, const std::string& directory,
+                                const std::vector<std::string>& env, const std::string& record) {
+  // The command waits for the recording to be in place before it starts.
+  const std::string gate = record + ".started";
+  StartGated(command, directory, env, gate);
+  Tmux({"pipe-pane", "-O", "-t", "main", "cat > " + ShellQuote(record)});
+  if (FILE* file = std::fopen(gate.c_str(), "w")) std::fclose(file);
+}
+
+void TmuxSession::StartGated(const std::string& command, const std::string& directory,
+                             const std::vector<std::string>& env, const std::string& gate) {
   // A server told to end goes away in its own time; a new session on its socket could land on it
   // and die with it. Each start therefore gets a server of its own.
   Tmux({"kill-server"});
   socket_ = NewSocketName();
-  std::string full = "cd " + ShellQuote(directory) + " && exec env TERM=tmux-256color";
+  std::string full;
+  if (!gate.empty()) full = "while [ ! -e " + ShellQuote(gate) + " ]; do sleep 0.02; done; ";
+  full += "cd " + ShellQuote(directory) + " && exec env TERM=tmux-256color";
   for (const std::string& e : env) full += " " + ShellQuote(e);
   full += " sh -c " + ShellQuote(command);
   columns_ = 80;
@@ -250,6 +266,19 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 
 void TmuxSession::SendText(std::string_view text) {
   Tmux({"send-keys", "-t", "main", "-l", std::string(text)});
+}
+
+void TmuxSession::SendBytes(std::string_view bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", "main", "-H"};
+  for (unsigned char c : bytes) {
+    args.push_back({kHex[c >> 4], kHex[c & 15]});
+  }
+  Tmux(args);
+}
+
+void TmuxSession::Paste(std::string_view text) {
+  Tmux({"set-buffer", "-b", "paste", std::string(text)});
+  Tmux({"paste-buffer", "-p", "-d", "-b", "paste", "-t", "main"});
 }
 
 void TmuxSession::SendEscape() {

@@ -52,11 +52,20 @@ class TmuxSession {
   // environment entries "NAME=value". The pane stays after the command ends.
   void Start(const std::string& command, const std::string& directory,
              const std::vector<std::string>& env = {});
+  // The same, with every byte the command writes to the terminal recorded in the host file
+  // `record`, from its first.
+  void StartRecorded(const std::string& command, const std::string& directory,
+                     const std::vector<std::string>& env, const std::string& record);
   // Gives the window a new size, as a sysop dragging the terminal's corner; captures follow it.
   void Resize(int columns, int rows);
   // Keys by tmux's names ("Enter", "Escape", "Up", "F6", "S-F6", "M-q") or literal text.
   void SendKeys(const std::vector<std::string>& keys);
   void SendText(std::string_view text);
+  // Bytes exactly as given, as a terminal sends them (escape sequences, 8-bit characters).
+  void SendBytes(std::string_view bytes);
+  // Text pasted as a terminal pastes it: bracketed where the program asked for that, line ends
+  // as CR.
+  void Paste(std::string_view text);
   // Esc alone, then a pause past the program's escape delay.
   void SendEscape();
 
@@ -74,6 +83,8 @@ class TmuxSession {
 
  private:
   static std::string NewSocketName();
+  void StartGated(const std::string& command, const std::string& directory,
+                  const std::vector<std::string>& env, const std::string& gate);
 
   std::string socket_;
   int columns_ = 80;
