@@ -464,6 +464,20 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
     return nullptr;
   }
 
+  // Line drawing that the terminal's alternate set would send as a byte from 128 to 159 (ansi's
+  // pound sign) is shown as its plain character: an 8-bit terminal takes that for a control.
+  if (!front_end.charset_.utf8) {
+    const char* acsc = Capability("acsc");
+    for (std::size_t i = 0; acsc != nullptr && acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
+      const auto sent = static_cast<unsigned char>(acsc[i + 1]);
+      if (sent < 0x80 || sent >= 0xA0) continue;
+      for (int byte = 0; byte < 256; ++byte) {
+        TerminalCharset::Glyph& glyph = front_end.charset_.screen[byte];
+        if (glyph.line_drawing && glyph.ch == static_cast<unsigned char>(acsc[i]))
+          glyph = {static_cast<char32_t>(PlainCharacter(static_cast<std::uint8_t>(byte))), false};
+      }
+    }
+  }
   front_end.shapes_ = Capability("Ss") != nullptr;
   {
     StopSignalsHeld held;
