@@ -213,7 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An 8-bit locale must be there to be tried; CI generates it and asks for it to be required.
 bool HaveLocale(const char* name) {
-  if (newlocale(LC_CTYPE_MASK, name, nullptr) != nullptr) return true;
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, name, nullptr)) {
+    freelocale(locale);
+    return true;
+  }
   if (std::getenv("MIRECFG_REQUIRE_LOCALES") != nullptr) {
     ADD_FAILURE() << "no locale " << name;
   } else {
