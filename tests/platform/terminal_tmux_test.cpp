@@ -344,19 +344,39 @@ std::string Glyphs(const TermScreen& screen) {
   return out;
 }
 
-// The demo's table of every text colour on every background, as the terminal shows it.
-TermScreen ColourTable(const std::string& term) {
+// The demo's screens as the terminal shows them: its first, and after each key whose screen
+// ends with `last` in the row given.
+struct DemoStep {
+  std::string key;
+  int row;
+  std::string last;
+};
+std::vector<TermScreen> DemoScreens(const std::string& term, const std::vector<DemoStep>& steps,
+                                    const std::vector<std::string>& env = {}) {
   testing_support::TempTree tree;
   TmuxSession session;
-  session.Start(kDemo, tree.root(), {"TERM=" + term, kDemoDrives});
+  std::vector<std::string> full = {"TERM=" + term, kDemoDrives};
+  full.insert(full.end(), env.begin(), env.end());
+  session.Start(kDemo, tree.root(), full);
+  std::vector<TermScreen> screens;
   EXPECT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
-  session.SendKeys({"c"});
-  TermScreen shown;
-  EXPECT_TRUE(session.WaitFor([&](const TermScreen& screen) {
-    shown = screen;
-    return screen.RowText(19).find("0123456789ABCDEF") != std::string::npos;
-  })) << shown.Dump();
-  return shown;
+  screens.push_back(session.Capture());
+  for (const DemoStep& step : steps) {
+    session.SendKeys({step.key});
+    TermScreen shown;
+    EXPECT_TRUE(session.WaitFor([&](const TermScreen& screen) {
+      shown = screen;
+      const std::string text = screen.RowText(step.row);
+      return text.size() >= step.last.size() &&
+             text.compare(text.size() - step.last.size(), step.last.size(), step.last) == 0;
+    })) << shown.Dump();
+    screens.push_back(shown);
+  }
+  return screens;
+}
+
+TermScreen ColourTable(const std::string& term) {
+  return DemoScreens(term, {{"c", 19, "0123456789ABCDEF"}}).back();
 }
 
 TEST(TerminalColours, EveryTextColourOnEveryBackgroundShowsAsInSixteenColours) {
@@ -377,6 +397,28 @@ TEST(TerminalColours, EveryTextColourOnEveryBackgroundShowsAsInSixteenColours) {
     }
     EXPECT_EQ(Glyphs(ColourTable(term)), Glyphs(sixteen));
   }
+}
+
+TEST(TerminalColours, ATerminalWithFewPairsReusesThoseOfColoursNoLongerShown) {
+  // xterm with 16 colour pairs: the demo's first screen takes 14 of them and pair 0; the next
+  // screen, text colours on red, needs 7 more, which only pairs freed from the first can give.
+  testing_support::TempTree tree;
+  const std::string entry =
+      "infocmp -x xterm | sed -e 's/^xterm|/xterm-16pairs|/' "
+      "-e 's/pairs#64/pairs#16/' | tic -x -o " +
+      tree.Host("terminfo") + " - 2>/dev/null";
+  ASSERT_EQ(std::system(entry.c_str()), 0);
+  const std::vector<DemoStep> steps = {{"g", 1, "0123456789ABCDEF"}, {"c", 19, "0123456789ABCDEF"}};
+  const std::vector<TermScreen> sixteen = DemoScreens("tmux-256color", steps);
+  const std::vector<TermScreen> few =
+      DemoScreens("xterm-16pairs", steps, {"TERMINFO=" + tree.Host("terminfo")});
+  ASSERT_EQ(few.size(), 3u);
+  EXPECT_EQ(Glyphs(few[0]), Glyphs(sixteen[0]));
+  EXPECT_EQ(Glyphs(few[1]), Glyphs(sixteen[1]));
+  EXPECT_EQ(sixteen[1].RowBackgrounds(1).substr(0, 16), Repeat('4', 16));
+  // Every colour on every background is more than 16 pairs can show: the first 15 kinds of cell
+  // drawn get pairs, the rest the terminal's own colours, and nothing breaks.
+  EXPECT_EQ(few[2].RowText(19), sixteen[2].RowText(19));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 //
 // Keys: x ends (status 0), l reads a line, h u b hide the cursor or make it an underline or a
 // block, w waits 50 ms, r ends with a run-time error, k takes the lock of DEMO.DAT, p shows the
-// program's own path and the current directory, c shows every text colour on every background. The
+// program's own path and the current directory, c shows every text colour on every background,
+// g clears the screen for the text colours on red alone. The
 // environment variable DEMO_PID_FILE names a file to write the process id into.
 #include <unistd.h>
 
@@ -129,6 +130,17 @@ int main(int, char** argv) {
           }
         }
         console::RestoreStartColours();
+        break;
+      case 'g':
+        console::RestoreStartColours();
+        console::ClearScreen();
+        for (int colour = 0; colour < 16; ++colour) {
+          console::SetTextColour(colour);
+          console::SetBackground(4);
+          console::WriteChar(static_cast<std::uint8_t>("0123456789ABCDEF"[colour]));
+        }
+        console::RestoreStartColours();
+        console::MoveCursor(1, 10);
         break;
       case 'r':
         platform::RunError(2, "Demo C:\\MISSING.TXT");
