@@ -283,7 +283,8 @@ void TmuxSession::Paste(std::string_view text) {
 
 void TmuxSession::SendEscape() {
   SendKeys({"Escape"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Well past the program's 100 ms, also where a busy machine is slow to read the Esc.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 std::string TmuxSession::CaptureRaw(bool colours) {
