@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,6 +262,48 @@ TEST(EightBitLocale, NoC1ByteIsSentAndTheProgramWaitsForItsKeys) {
   const std::size_t box = output.find("lqk\x1b(B");
   ASSERT_NE(box, std::string::npos);
   EXPECT_NE(output.rfind("\x1b(0", box), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The install's listing of a 3RDPARTY.DAT whose entries' names show every text colour on every
+// background, as the terminal shows it at the question that follows.
+TermScreen ListingShown(const std::string& term) {
+  Program program;
+  std::string list;
+  const char kBackgrounds[] = "81234567";  // the tilde codes of the backgrounds 0-7
+  for (int background = 0; background < 8; ++background) {
+    // White first: a background code the same as the text colour has no effect.
+    list += "C:\\DOORS\\OTHER" + std::to_string(background) + "\\OTHER.EXE\r\n`%~";
+    list += kBackgrounds[background];
+    list += "`11`22`33`44`55`66`77`88`99`0A`!B`@C`#D`$E`%F\r\n";
+  }
+  program.tree_.WriteFile("DOORS/LORD/3RDPARTY.DAT", list);
+  program.Start({"TERM=" + term});
+  program.ToMenu();
+  program.tmux_.SendKeys({"i"});
+  EXPECT_TRUE(program.tmux_.WaitForText("[y/N]")) << program.tmux_.Capture().Text();
+  program.Settled();
+  return program.tmux_.Capture();
+}
+
+TEST(TerminalColours, AListingOfEveryColourOnEveryBackgroundShowsAlikeInEightAndSixteenColours) {
+  const TermScreen sixteen = ListingShown("tmux-256color");
+  // The listing holds all 64 pairs of a base colour and a background that eight colours make
+  // (a text colour the same as the background is skipped by the codes, its bright one is not).
+  std::set<std::pair<int, int>> shown, base;
+  for (const auto& row : sixteen.rows) {
+    for (const auto& cell : row) {
+      if (cell.glyph == " " || cell.fg < 0 || cell.bg < 0) continue;
+      shown.insert({cell.fg, cell.bg});
+      base.insert({cell.fg & 7, cell.bg});
+    }
+  }
+  EXPECT_GE(shown.size(), 112u) << sixteen.Dump();
+  EXPECT_EQ(base.size(), 64u);
+  EXPECT_EQ(ListingShown("xterm").Glyphs(), sixteen.Glyphs());
 }
 
 }  // namespace

@@ -326,24 +326,6 @@ bool KnownTerminalType(const std::string& term) {
   return std::system(("infocmp " + term + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-// Each row's text, and each glyph's text colour and background; blanks show only their
-// background, and a terminal that erases with the background set may leave that to its erasing.
-std::string Glyphs(const TermScreen& screen) {
-  std::string out;
-  for (int row = 1; row <= 25; ++row) {
-    const std::string colours = screen.RowColours(row);
-    const std::string backgrounds = screen.RowBackgrounds(row);
-    out += screen.RowText(row) + "\n";
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      const bool blank = screen.rows[static_cast<std::size_t>(row - 1)][i].glyph == " ";
-      out += blank ? '.' : colours[i];
-      out += blank && backgrounds[i] == '-' ? '0' : backgrounds[i];
-    }
-    out += "\n";
-  }
-  return out;
-}
-
 // The demo's screens as the terminal shows them: its first, and after each key whose screen
 // ends with `last` in the row given.
 struct DemoStep {
@@ -395,7 +377,7 @@ TEST(TerminalColours, EveryTextColourOnEveryBackgroundShowsAsInSixteenColours) {
       ADD_FAILURE() << "no terminfo entry for " << term << " (ncurses-term)";
       continue;
     }
-    EXPECT_EQ(Glyphs(ColourTable(term)), Glyphs(sixteen));
+    EXPECT_EQ(ColourTable(term).Glyphs(), sixteen.Glyphs());
   }
 }
 
@@ -413,8 +395,8 @@ TEST(TerminalColours, ATerminalWithFewPairsReusesThoseOfColoursNoLongerShown) {
   const std::vector<TermScreen> few =
       DemoScreens("xterm-16pairs", steps, {"TERMINFO=" + tree.Host("terminfo")});
   ASSERT_EQ(few.size(), 3u);
-  EXPECT_EQ(Glyphs(few[0]), Glyphs(sixteen[0]));
-  EXPECT_EQ(Glyphs(few[1]), Glyphs(sixteen[1]));
+  EXPECT_EQ(few[0].Glyphs(), sixteen[0].Glyphs());
+  EXPECT_EQ(few[1].Glyphs(), sixteen[1].Glyphs());
   EXPECT_EQ(sixteen[1].RowBackgrounds(1).substr(0, 16), Repeat('4', 16));
   // Every colour on every background is more than 16 pairs can show: the first 15 kinds of cell
   // drawn get pairs, the rest the terminal's own colours, and nothing breaks.

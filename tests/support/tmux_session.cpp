@@ -85,6 +85,23 @@ std::string TermScreen::RowAttributes(int row) const {
   return out;
 }
 
+std::string TermScreen::Glyphs() const {
+  std::string out;
+  for (std::size_t r = 1; r <= rows.size(); ++r) {
+    const int row = static_cast<int>(r);
+    const std::string colours = RowColours(row);
+    const std::string backgrounds = RowBackgrounds(row);
+    out += RowText(row) + "\n";
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const bool blank = rows[r - 1][i].glyph == " ";
+      out += blank ? '.' : colours[i];
+      out += blank && backgrounds[i] == '-' ? '0' : backgrounds[i];
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 std::string TermScreen::Text() const {
   std::string text;
   for (std::size_t r = 1; r <= rows.size(); ++r) {

@@ -30,6 +30,10 @@ struct TermScreen {
   std::string RowBlinks(int row) const;  // 'B' or '.'
   // 'b' bold, 'r' reverse, 'R' both, '.' neither.
   std::string RowAttributes(int row) const;
+  // Each row's text, and then each cell's text colour and background, a blank's text colour as
+  // '.'; a blank's background where the terminal has erased it in the background set (which
+  // a capture shows as the default colour) as black.
+  std::string Glyphs() const;
   // Every row's text joined with "\n", as the batch front end prints a screen.
   std::string Text() const;
   // A readable dump of text, colours and backgrounds (and blinking, bold and reverse video on the
