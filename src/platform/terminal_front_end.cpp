@@ -91,6 +91,13 @@ bool terminal_taken = false;
 std::string modes_on;
 char modes_off[128];
 std::size_t modes_off_length = 0;
+bool modes_sent = false;
+// The cursor's shape as last set, sent again when the program is continued after a stop.
+char cursor_sequence[32];
+std::size_t cursor_sequence_length = 0;
+// The terminal's sequence that hides the cursor, and whether the screen has it hidden.
+std::string hide_cursor;
+bool cursor_hidden = false;
 volatile sig_atomic_t resized = 0;
 
 // Bracketed paste: a paste comes between ESC [ 200 ~ and ESC [ 201 ~.
@@ -100,6 +107,54 @@ constexpr char kPasteOff[] = "\x1b[?2004l";
 void NoteResize(int) {
   resized = 1;
 }
+
+void WriteAll(int fd, const char* data, std::size_t length);
+
+// Ctrl+Z: the terminal is given back as at the end, the process stops, and once continued the
+// program's screen and modes come back.
+void StopForJobControl(int) {
+  const int saved_errno = errno;
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  WriteAll(STDOUT_FILENO, modes_off, modes_off_length);
+  endwin();
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  kill(getpid(), SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here until it is continued
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  action.sa_handler = StopForJobControl;
+  sigaction(SIGTSTP, &action, nullptr);
+  wrefresh(curscr);
+  WriteAll(STDOUT_FILENO, modes_on.data(), modes_on.size());
+  WriteAll(STDOUT_FILENO, cursor_sequence, cursor_sequence_length);
+  if (cursor_hidden) WriteAll(STDOUT_FILENO, hide_cursor.data(), hide_cursor.size());
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved_errno;
+}
+
+// Holds a job-control stop back while the screen is updated.
+class JobStopHeld {
+ public:
+  JobStopHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &previous_);
+  }
+  ~JobStopHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  JobStopHeld(const JobStopHeld&) = delete;
+  JobStopHeld& operator=(const JobStopHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // A terminal capability's string, or nullptr where the terminal type has none.
 const char* Capability(const char* name) {
@@ -130,6 +185,9 @@ void PrepareModes(bool cursor_shapes) {
   modes_on_collected.clear();
   if (const char* smkx = Capability("smkx")) tputs(smkx, 1, CollectModesOnByte);
   modes_on = modes_on_collected + kPasteOn;
+  modes_on_collected.clear();
+  if (const char* civis = Capability("civis")) tputs(civis, 1, CollectModesOnByte);
+  hide_cursor = modes_on_collected;
   modes_off_length = 0;
   for (char c : std::string_view(kPasteOff)) CollectModesOffByte(c);
   if (const char* se = Capability("Se"); se != nullptr && cursor_shapes)
@@ -445,6 +503,14 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
   on_resize.sa_handler = NoteResize;
   sigemptyset(&on_resize.sa_mask);
   sigaction(SIGWINCH, &on_resize, nullptr);
+  // A stop from the keyboard, unless whoever started the program has it ignored.
+  struct sigaction stop = {};
+  if (sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_DFL) {
+    stop.sa_handler = StopForJobControl;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;
+    sigaction(SIGTSTP, &stop, nullptr);
+  }
   sigset_t winch;
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
@@ -555,6 +621,7 @@ short TerminalFrontEnd::PairOf(int fg, int bg) {
 
 void TerminalFrontEnd::Draw(const Screen& screen) {
   StopSignalsHeld held;
+  JobStopHeld job_stop_held;
   shown_screen = &screen;
   if (COLS < kScreenColumns || LINES < kScreenRows) {
     DrawSizeNotice();
@@ -592,9 +659,9 @@ void TerminalFrontEnd::Draw(const Screen& screen) {
   }
   wmove(stdscr, screen.cursor_row() - 1, screen.cursor_column() - 1);
   wrefresh(stdscr);
-  if (!modes_on.empty()) {
+  if (!modes_sent) {
     WriteAll(STDOUT_FILENO, modes_on.data(), modes_on.size());
-    modes_on.clear();
+    modes_sent = true;
   }
   ShowCursorShape(screen.cursor_shape());
 }
@@ -610,6 +677,7 @@ void TerminalFrontEnd::ShowCursorShape(CursorShape shape) {
       if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
     }
     cursor_visibility_ = visibility;
+    cursor_hidden = visibility == 0;
     cursor_style_ = -1;  // showing the cursor may have set the terminal's own style again
   }
   // The PC's cursors blink: a blinking underline (DECSCUSR 3) and a blinking block (1).
@@ -617,7 +685,11 @@ void TerminalFrontEnd::ShowCursorShape(CursorShape shape) {
   if (shapes_ && visibility != 0 && style != cursor_style_) {
     if (const char* ss = Capability("Ss")) {
       const char* sequence = tiparm(ss, style);
-      if (sequence != nullptr) WriteAll(STDOUT_FILENO, sequence, std::strlen(sequence));
+      if (sequence != nullptr && std::strlen(sequence) < sizeof cursor_sequence) {
+        cursor_sequence_length = std::strlen(sequence);
+        std::memcpy(cursor_sequence, sequence, cursor_sequence_length);
+        WriteAll(STDOUT_FILENO, sequence, cursor_sequence_length);
+      }
     }
     cursor_style_ = style;
   }
@@ -635,6 +707,7 @@ void TerminalFrontEnd::DrawSizeNotice() {
   if (cursor_visibility_ != 0) {
     curs_set(0);
     cursor_visibility_ = 0;
+    cursor_hidden = true;
   }
   wrefresh(stdscr);
 }
@@ -772,6 +845,7 @@ void TerminalFrontEnd::EndOfInput(const Screen& screen) {
 void TerminalFrontEnd::Finish(const Screen& screen, int exit_status) {
   {
     StopSignalsHeld held;
+    JobStopHeld job_stop_held;
     Draw(screen);
     endwin();
     WriteAll(STDOUT_FILENO, modes_off, modes_off_length);

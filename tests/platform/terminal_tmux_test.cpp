@@ -450,3 +450,46 @@ TEST(TerminalCursor, TheUnderlineAndTheBlockAreTheTerminalsShapesAndItsOwnComesB
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalJobControl, CtrlZGivesTheTerminalBackAndFgBringsTheScreenBack) {
+  testing_support::TempTree tree;
+  TmuxSession session;
+  session.Start("env PS1='PROMPT$ ' bash --norc --noprofile -i", tree.root(), {kDemoDrives});
+  ASSERT_TRUE(session.WaitForText("PROMPT$"));
+  session.SendText(kDemo);
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
+  const TermScreen before = session.Capture();
+  auto modes = [&] {
+    return session.Tmux({"display-message", "-p", "-t", "main",
+                         "#{alternate_on} #{keypad_cursor_flag} #{cursor_flag}"});
+  };
+  auto wait_for_modes = [&](const std::string& expected) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (modes() == expected) return true;
+      usleep(50 * 1000);
+    }
+    return false;
+  };
+  // The cursor hidden first; the stop comes once the demo has read that key.
+  session.SendKeys({"h"});
+  ASSERT_TRUE(
+      session.WaitFor([](const TermScreen& screen) { return screen.RowText(10) == "104"; }));
+  session.SendKeys({"C-z"});
+  ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture().Dump();
+  // The shell's terminal: no full-screen mode, no keypad mode, a cursor.
+  EXPECT_TRUE(wait_for_modes("0 0 1\n")) << modes();
+  session.SendText("fg");
+  session.SendKeys({"Enter"});
+  // The screen as it was, the keypad mode and the hidden cursor again, and keys read on.
+  EXPECT_TRUE(wait_for_modes("1 1 0\n")) << modes();
+  EXPECT_TRUE(session.WaitFor([&](const TermScreen& screen) {
+    return screen.RowText(1) == before.RowText(1) && screen.RowText(10) == "104";
+  })) << session.Capture().Dump();
+  session.SendKeys({"x"});
+  EXPECT_TRUE(session.WaitForText("Bye.")) << session.Capture().Dump();
+}
+
+}  // namespace
