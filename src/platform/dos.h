@@ -62,6 +62,10 @@ struct HostPath {
 };
 HostPath ToHostPath(std::string_view dos_name);
 
+// Why the last name looked up was refused, beyond its DOS error: a symbolic link that may not be
+// followed, named with its owner. Empty when there is nothing to add.
+const std::string& RefusalNote();
+
 // The DOS form, in upper case, of an absolute host path that lies on a mapped drive.
 std::optional<std::string> ToDosPath(std::string_view host_path);
 

@@ -43,27 +43,51 @@ int CheckReadable(const Resolved& target) {
   return kOk;
 }
 
-// The checks before a file is written, emptied or erased: not a directory, not read-only, and
-// in a folder that is not read-only.
-int CheckWritable(const Resolved& target) {
+// The checks before a file is written, emptied or erased: a regular file, not read-only, and in
+// a folder that is not read-only (the folder whose entry changes).
+int CheckWritable(const Resolved& target, const std::string& folder) {
   if (target.error != kOk) return target.error;
   if (target.exists) {
-    if (S_ISDIR(target.info.st_mode)) return kAccessDenied;
+    if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
     if (!internal::HasWriteBit(target.info.st_mode)) return kAccessDenied;
   }
-  return internal::CheckFolderWritable(target.parent);
+  return internal::CheckFolderWritable(folder);
+}
+
+// The checks before a file is replaced or appended to: those above, and the runner must be
+// allowed to write the file itself. A rename needs only the folder's right, but a file that is
+// not the runner's to write is not the runner's to replace.
+int CheckReplaceable(const Resolved& target) {
+  if (int error = CheckWritable(target, target.file_parent); error != kOk) return error;
+  if (target.exists && faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
+    return kAccessDenied;
+  return kOk;
+}
+
+// Opens a regular file, never through a link and never waiting: a FIFO or a device put in its
+// place is refused as soon as it is opened. Gives the descriptor, or -1 with the DOS error.
+int OpenRegular(const std::string& path, int flags, bool writing, int* error) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    *error = kAccessDenied;
+    return -1;
+  }
+  *error = kOk;
+  return fd;
 }
 
 // Opens a host file as a buffered stream; on failure returns the DOS error.
 int OpenStream(const std::string& path, int flags, const char* mode, bool writing,
                std::FILE** file) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return internal::ErrorFromErrno(errno, writing);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
+  int error = kOk;
+  int fd = OpenRegular(path, flags, writing, &error);
+  if (fd < 0) return error;
   std::FILE* stream = fdopen(fd, mode);
   if (stream == nullptr) {
     int error = internal::ErrorFromErrno(errno, writing);
@@ -147,7 +171,8 @@ void SetOpenObserver(OpenObserver observer) {
 bool CanOpenForReading(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (CheckReadable(target) != kOk) return false;
-  int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = kOk;
+  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -159,11 +184,11 @@ int ProbeReadable(std::string_view dos_name, bool* present) {
   if (target.error == kPathNotFound) return kOk;
   if (target.error != kOk) return target.error;
   if (CheckReadable(target) != kOk) return kOk;
-  int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = kOk;
+  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
   if (fd < 0) {
     // Gone since the look: missing. Anything else leaves a file there that could not be opened.
-    if (errno == ENOENT || errno == ENOTDIR) return kOk;
-    return internal::ErrorFromErrno(errno, false);
+    return error == kFileNotFound || error == kPathNotFound ? kOk : error;
   }
   close(fd);
   *present = true;
@@ -174,40 +199,42 @@ int Erase(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (target.error != kOk) return target.error;
   if (!target.exists) return kFileNotFound;
-  if (int error = CheckWritable(target); error != kOk) return error;
+  // The name goes; a link's file stays.
+  if (int error = CheckWritable(target, target.parent); error != kOk) return error;
   if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
   return kOk;
 }
 
 int Rename(std::string_view from, std::string_view to) {
-  Resolved source = internal::Resolve(from);
+  // The file renamed is the one of the name, never one a link there names.
+  Resolved source = internal::Resolve(from, internal::Last::kNameOnly);
   if (source.error != kOk) return source.error;
   if (!source.exists) return kFileNotFound;
-  if (S_ISDIR(source.info.st_mode)) return kAccessDenied;
+  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
   if (int error = internal::CheckFolderWritable(source.parent); error != kOk) return error;
+  // A link at the new name stays: the file it names is the one replaced.
   Resolved target = internal::Resolve(to);
-  if (int error = CheckWritable(target); error != kOk) return error;
+  if (int error = CheckReplaceable(target); error != kOk) return error;
   // A file renamed over another takes its place as it stands: its owner, group and mode.
   if (target.exists) {
-    int fd = open(source.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return internal::ErrorFromErrno(errno, false);
-    struct stat info;
-    int error = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? kOk : kAccessDenied;
-    if (error == kOk) error = GiveFinalAttributes(fd, &target.info);
+    int error = kOk;
+    int fd = OpenRegular(source.path, O_RDONLY, false, &error);
+    if (fd < 0) return error;
+    error = GiveFinalAttributes(fd, &target.info);
     close(fd);
     if (error != kOk) return error;
   }
-  if (rename(source.path.c_str(), target.path.c_str()) != 0)
+  if (rename(source.path.c_str(), target.file.c_str()) != 0)
     return internal::ErrorFromErrno(errno, false);
-  return FlushFolder(target.parent);
+  return FlushFolder(target.file_parent);
 }
 
 int CreateExclusive(std::string_view dos_name, std::string* host_path) {
-  Resolved target = internal::Resolve(dos_name);
+  Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
   if (target.exists) return kFileExists;
   if (int error = internal::CheckFolderWritable(target.parent); error != kOk) return error;
-  int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST ? kFileExists : internal::ErrorFromErrno(errno, true);
   if (close(fd) != 0) {
     unlink(target.path.c_str());
@@ -235,7 +262,7 @@ int TextReader::Open(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
-  return OpenStream(target.path, O_RDONLY, "rb", false, &file_);
+  return OpenStream(target.file, O_RDONLY, "rb", false, &file_);
 }
 
 int TextReader::Peek() {
@@ -467,9 +494,10 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
   mode_ = mode;
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
-  if (int error = CheckWritable(target); error != kOk) return error;
-  target_ = target.path;
-  folder_ = target.parent;
+  if (int error = CheckReplaceable(target); error != kOk) return error;
+  // A link followed is kept: the file written is the one it names, its work file beside it.
+  target_ = target.file;
+  folder_ = target.file_parent;
   if (mode == Mode::kAppend) {
     if (!target.exists) return kFileNotFound;
     if (int error = OpenStream(target_, O_RDWR, "r+b", true, &file_); error != kOk) return error;
@@ -626,7 +654,7 @@ int RecordReader::Open(std::string_view dos_name, std::size_t record_size) {
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
-  if (int error = OpenStream(target.path, O_RDONLY, "rb", false, &file_); error != kOk)
+  if (int error = OpenStream(target.file, O_RDONLY, "rb", false, &file_); error != kOk)
     return error;
   struct stat info;
   if (fstat(fileno(file_), &info) != 0) {

@@ -18,6 +18,9 @@ void RunError(int error, std::string_view place) {
   console::WriteText(report);
   console::EndLine();
   CurrentFrontEnd().ReportError(report);
+  // Why a name was refused, where the error number alone does not say (a link not followed).
+  if (const std::string& note = dos::RefusalNote(); !note.empty())
+    CurrentFrontEnd().ReportError("MIRECFG.EXE: " + note);
   console::EndProgram(error);
 }
 
