@@ -118,6 +118,16 @@ std::optional<bool> HasOtherSpelling(const std::string& folder, const std::strin
 }
 
 int FlushFolder(const std::string& folder);
+
+// kOk while every lock this process holds is still its own. A lock taken as stale and broken by
+// another run means that run may be writing the same files now: nothing of ours goes in place.
+int CheckLocksStillOurs() {
+  const char* broken = platform::BrokenLock();
+  if (broken == nullptr) return kOk;
+  internal::NoteRefusal(std::string("the lock ") + broken +
+                        " was broken by another run meanwhile; nothing was put in place.");
+  return kAccessDenied;
+}
 int GiveFinalAttributes(int fd, const struct stat* replaced);
 
 std::string LastComponent(const std::string& path) {
@@ -224,29 +234,46 @@ int Rename(std::string_view from, std::string_view to) {
     close(fd);
     if (error != kOk) return error;
   }
+  if (int error = CheckLocksStillOurs(); error != kOk) return error;
   if (rename(source.path.c_str(), target.file.c_str()) != 0)
     return internal::ErrorFromErrno(errno, false);
   return FlushFolder(target.file_parent);
 }
 
-int CreateExclusive(std::string_view dos_name, std::string* host_path) {
+int CreateExclusive(std::string_view dos_name, std::string* host_path, int* kept_fd) {
   Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
   if (target.exists) return kFileExists;
   if (int error = internal::CheckFolderWritable(target.parent); error != kOk) return error;
   int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST ? kFileExists : internal::ErrorFromErrno(errno, true);
-  if (close(fd) != 0) {
+  const int kept = kept_fd != nullptr ? dup(fd) : -1;
+  auto give_up = [&](int error) {
     unlink(target.path.c_str());
-    return kDiskWriteError;
-  }
+    if (kept >= 0) close(kept);
+    return error;
+  };
+  if (close(fd) != 0 || (kept_fd != nullptr && kept < 0)) return give_up(kDiskWriteError);
   // Another process may have made the same name in another spelling at the same moment: the
   // name is then taken, and ours goes again.
-  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false)) {
-    unlink(target.path.c_str());
-    return kFileExists;
-  }
+  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false))
+    return give_up(kFileExists);
   if (host_path != nullptr) *host_path = target.path;
+  if (kept_fd != nullptr) *kept_fd = kept;
+  return kOk;
+}
+
+int BreakStaleLock(std::string_view dos_name, bool* unbreakable) {
+  *unbreakable = false;
+  Resolved lock = internal::Resolve(dos_name, internal::Last::kNameOnly);
+  if (lock.error != kOk) return lock.error;
+  if (!lock.exists) return kFileNotFound;
+  if (S_ISDIR(lock.info.st_mode)) {
+    *unbreakable = true;
+    return kAccessDenied;
+  }
+  if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
+  if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
   return kOk;
 }
 
@@ -491,6 +518,7 @@ int TextWriter::Append(std::string_view dos_name) {
 int TextWriter::Open(std::string_view dos_name, Mode mode) {
   GiveUp();
   error_ = kOk;
+  written_ = 0;
   mode_ = mode;
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
@@ -540,11 +568,13 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
   replaced_ = target.info;
   int fd = -1;
   if (int error = CreateWorkFile(target_, &work_, &fd); error != kOk) return error;
+  platform::NoteWorkFile(work_);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int error = internal::ErrorFromErrno(errno, true);
     close(fd);
     unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
     return error;
   }
   std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
@@ -555,6 +585,7 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
 int TextWriter::Write(std::string_view text) {
   if (file_ == nullptr) return error_ != kOk ? error_ : kDiskWriteError;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return Fail(kDiskWriteError);
+  written_ += text.size();
   return kOk;
 }
 
@@ -585,6 +616,7 @@ void TextWriter::GiveUp() {
     if (restored) FlushFile(fd);
   } else {
     unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
   }
   std::fclose(file_);
   file_ = nullptr;
@@ -597,6 +629,19 @@ int TextWriter::Close() {
     return result;
   }
   const int fd = fileno(file_);
+  if (mode_ == Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) {
+      // Another run may have appended since. A text still all in the buffer has not touched the
+      // file, which is left as that run made it.
+      if (written_ < kBufferSize) {
+        Forget(this);
+        __fpurge(file_);
+        std::fclose(file_);
+        file_ = nullptr;
+      }
+      return Fail(error);
+    }
+  }
   if (std::fflush(file_) != 0) return Fail(kDiskWriteError);
   if (mode_ == Mode::kAppend) {
     // A text shorter than the bytes it replaced after the end-of-file byte leaves them to cut.
@@ -618,13 +663,18 @@ int TextWriter::Close() {
   file_ = fdopen(spare, mode_ == Mode::kAppend ? "r+b" : "wb");
   if (file_ == nullptr) {
     close(spare);
-    if (mode_ != Mode::kAppend) unlink(work_.c_str());
+    if (mode_ != Mode::kAppend) {
+      unlink(work_.c_str());
+      platform::ForgetWorkFile(work_);
+    }
     Forget(this);
     return kDiskWriteError;
   }
   if (!closed) return Fail(kDiskWriteError);
   if (mode_ != Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) return Fail(error);
     if (int error = PutInPlace(); error != kOk) return Fail(error);
+    platform::ForgetWorkFile(work_);
   }
   Forget(this);
   std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor

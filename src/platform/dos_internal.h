@@ -59,6 +59,9 @@ inline bool HasReadBit(mode_t mode) {
 // kPathNotFound.
 int CheckFolderWritable(const std::string& folder);
 
+// Keeps the reason for a refusal, for RefusalNote.
+void NoteRefusal(std::string note);
+
 // Tells the open observer about an open.
 void NotifyOpen(std::string_view dos_name, const std::string& host_path);
 

@@ -213,8 +213,8 @@ bool MayFollow(const struct stat& link, const std::string& folder, const std::st
   if ((folder_info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
   if (link.st_uid == geteuid() || link.st_uid == 0 || link.st_uid == folder_info.st_uid)
     return true;
-  refusal_note = link_path + " is a symbolic link of " + OwnerName(link.st_uid) +
-                 " in a folder that others may write; it is not followed.";
+  internal::NoteRefusal(link_path + " is a symbolic link of " + OwnerName(link.st_uid) +
+                        " in a folder that others may write; it is not followed.");
   return false;
 }
 
@@ -284,11 +284,18 @@ const std::string& RefusalNote() {
   return refusal_note;
 }
 
+void ClearRefusalNote() {
+  refusal_note.clear();
+}
+
+void internal::NoteRefusal(std::string note) {
+  refusal_note = std::move(note);
+}
+
 namespace internal {
 
 Resolved Resolve(std::string_view dos_name, Last last) {
   Resolved out;
-  refusal_note.clear();
   if (dos_name.empty() || dos_name.size() > kMaxNameLength ||
       dos_name.find('\0') != std::string_view::npos) {
     out.error = kPathNotFound;

@@ -25,7 +25,10 @@ void RunError(int error, std::string_view place) {
 }
 
 void CheckIo(int error, std::string_view routine, std::string_view dos_name) {
-  if (error == 0) return;
+  if (error == 0) {
+    dos::ClearRefusalNote();
+    return;
+  }
   std::string place(routine);
   place.push_back(' ');
   place.append(dos_name);

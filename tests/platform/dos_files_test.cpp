@@ -611,16 +611,17 @@ TEST_F(DosFilesTest, AbandonedWorkFilesGoUnderTheLock) {
   }
   EXPECT_EQ(Listing("mire"), before);
   std::string lock;
-  ASSERT_EQ(dos::CreateExclusive("C:\\MIRE\\MIREFEN.CFX", &lock), dos::kOk);
-  platform::NoteLockTaken(lock);
+  int fd = -1;
+  ASSERT_EQ(dos::CreateExclusive("C:\\MIRE\\MIREFEN.CFX", &lock, &fd), dos::kOk);
+  platform::NoteLockTaken(lock, fd);
   {
     dos::TextWriter writer;
     ASSERT_EQ(writer.Create("C:\\MIRE\\MIREFEN.CFG"), dos::kOk);
     EXPECT_EQ(writer.Close(), dos::kOk);
   }
-  platform::NoteLockReleased(lock);
   EXPECT_EQ(Listing("mire"), (std::vector<std::string>{"MF-USAGE.TXT.mirecfg-new.12345678",
                                                        "MIREFEN.CFG", "MIREFEN.CFX"}));
+  EXPECT_EQ(platform::ReleaseLock(lock), 0);
 }
 
 TEST_F(DosFilesTest, EraseRemovesTheFileInAnySpelling) {
