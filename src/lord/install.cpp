@@ -52,13 +52,11 @@ bool ListHoldsEntry() {
   dos::TextReader list;
   platform::CheckIo(list.Open(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
   bool found = false;
-  bool expect_program_line = true;
+  ListPairing pairing;
   while (!list.AtEnd()) {
     std::string line = list.ReadWholeLine();
     platform::CheckIo(list.error(), "InstallIgm", ThirdPartyFile);
-    if (!IsEntryLine(line)) continue;
-    if (expect_program_line && IsIgmProgramLine(line)) found = true;
-    expect_program_line = !expect_program_line;
+    if (pairing.RoleOf(line) == ListLineRole::kProgramLine && IsIgmProgramLine(line)) found = true;
   }
   platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
   return found;

@@ -39,21 +39,23 @@ void RewriteList() {
   dos::TextWriter work;
   platform::CheckIo(work.Create(work_file), "UninstallIgm", work_file);
 
-  bool expect_program_line = true;
+  ListPairing pairing;
   bool dropping_entry = false;
   while (!list.AtEnd()) {
     std::string line = list.ReadWholeLine();
     platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     bool keep = true;
-    if (IsEntryLine(line)) {
-      if (expect_program_line) {
+    switch (pairing.RoleOf(line)) {
+      case ListLineRole::kOutsideEntries:
+        break;
+      case ListLineRole::kProgramLine:
         dropping_entry = IsIgmProgramLine(line);
         keep = !dropping_entry;
-      } else {
+        break;
+      case ListLineRole::kNameLine:
         keep = !dropping_entry;
         dropping_entry = false;
-      }
-      expect_program_line = !expect_program_line;
+        break;
     }
     if (keep) platform::CheckIo(work.WriteLine(line), "UninstallIgm", work_file);
   }
