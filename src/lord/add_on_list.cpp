@@ -87,8 +87,7 @@ bool FindIgmEntry() {
   dos::TextReader list;
   platform::CheckIo(list.Open(ThirdPartyFile), "FindIgmEntry", ThirdPartyFile);
   while (!list.AtEnd()) {
-    // Read whole, so that the module's line is judged on the same text the uninstall copy sees.
-    std::string line = list.ReadWholeLine();
+    std::string line = list.ReadLine(kListLineLength);
     platform::CheckIo(list.error(), "FindIgmEntry", ThirdPartyFile);
     switch (pairing.RoleOf(line)) {
       case ListLineRole::kOutsideEntries:

@@ -1,6 +1,8 @@
 // LORD's add-on program list 3RDPARTY.DAT: a comment header, then two lines an entry.
 #pragma once
 
+#include <cstddef>
+#include <cstddef>
 #include <string_view>
 
 #include "platform/text.h"
@@ -11,6 +13,12 @@ bool IsIgmProgramLine(std::string_view line);
 // True when the line belongs to an entry pair. Comment lines (";" first) and empty lines stand
 // outside the pairs: the search skips them and the uninstall copy keeps them as they stand.
 bool IsEntryLine(std::string_view line);
+
+// The characters of a list line that its readers look at: more than the longest program line of
+// the module (IgmPath and "MIREFEN *") and than a listing line holds. A longer line is judged on
+// these alone, so that no line of any length makes the program's memory grow; the uninstall
+// copy still copies it whole.
+inline constexpr std::size_t kListLineLength = 1024;
 
 // The part a line of the list plays as LORD reads the list.
 enum class ListLineRole { kOutsideEntries, kProgramLine, kNameLine };

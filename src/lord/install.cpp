@@ -54,7 +54,7 @@ bool ListHoldsEntry() {
   bool found = false;
   ListPairing pairing;
   while (!list.AtEnd()) {
-    std::string line = list.ReadWholeLine();
+    std::string line = list.ReadLine(kListLineLength);
     platform::CheckIo(list.error(), "InstallIgm", ThirdPartyFile);
     if (pairing.RoleOf(line) == ListLineRole::kProgramLine && IsIgmProgramLine(line)) found = true;
   }

@@ -42,14 +42,17 @@ void RewriteList() {
   ListPairing pairing;
   bool dropping_entry = false;
   while (!list.AtEnd()) {
-    std::string line = list.ReadWholeLine();
+    // A line is judged on its first piece and copied piece by piece, so that a line of any
+    // length passes through in bounded memory.
+    bool line_ended = false;
+    std::string piece = list.ReadLinePiece(kListLineLength, &line_ended);
     platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     bool keep = true;
-    switch (pairing.RoleOf(line)) {
+    switch (pairing.RoleOf(piece)) {
       case ListLineRole::kOutsideEntries:
         break;
       case ListLineRole::kProgramLine:
-        dropping_entry = IsIgmProgramLine(line);
+        dropping_entry = line_ended && IsIgmProgramLine(piece);
         keep = !dropping_entry;
         break;
       case ListLineRole::kNameLine:
@@ -57,7 +60,13 @@ void RewriteList() {
         dropping_entry = false;
         break;
     }
-    if (keep) platform::CheckIo(work.WriteLine(line), "UninstallIgm", work_file);
+    for (;;) {
+      if (keep) platform::CheckIo(work.Write(piece), "UninstallIgm", work_file);
+      if (line_ended) break;
+      piece = list.ReadLinePiece(kListLineLength, &line_ended);
+      platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
+    }
+    if (keep) platform::CheckIo(work.WriteLine(""), "UninstallIgm", work_file);
   }
 
   platform::CheckIo(list.Close(), "UninstallIgm", ThirdPartyFile);
