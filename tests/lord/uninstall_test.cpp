@@ -217,6 +217,23 @@ TEST_F(UninstallTest, ListReplacedInOneRenameWhileBothLocksAreHeld) {
   EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
 }
 
+// A configuration whose folders were typed without their trailing backslash: Un-Install finds
+// the entry in LORD's folder, rewrites the list there and makes no file beside the folder.
+TEST_F(UninstallTest, FoldersReadWithoutTheirBackslashAreUsedAsThoseFolders) {
+  tree.WriteFile("DOORS/MIRE/MIREFEN.CFG",
+                 Lines({"C:\\DOORS\\LORD", "MY BBS", "C:\\DOORS\\LORD\\MIREFEN", "NIGHTOWL",
+                        "THE SYSOP", "3"}));
+  tree.WriteFile(kList, kHeader + kAlpha + kModule);
+  tree.WriteFile("DOORS/LORD/MIREFEN/MIREFEN.DAT", "old");
+  ConfigFile = "C:\\DOORS\\MIRE\\MIREFEN.CFG";
+  ASSERT_EQ(Run(ReadConfigAtStartUp), std::nullopt);
+  Uninstall("x");
+  EXPECT_EQ(tree.ReadFile(kList), kHeader + kAlpha);
+  EXPECT_EQ(tree.Names("DOORS"), (std::vector<std::string>{"LORD", "MIRE"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD/MIREFEN"), std::vector<std::string>{});
+}
+
 TEST_F(UninstallTest, ListKeepsItsOwnSpelling) {
   tree.WriteFile("DOORS/LORD/3rdParty.dat", kHeader + kModule + kBeta);
   Uninstall("x");
