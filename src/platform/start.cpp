@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/front_end.h"
+#include "platform/run_error.h"
 #include "platform/signals.h"
 #include "platform/terminal_front_end.h"
 
@@ -87,6 +88,7 @@ bool StartPlatform(const char* argv0) {
   // The glyph table is built before a signal handler could want it.
   Cp437ToUnicode(0);
   InstallStopHandlers();
+  ReportFailedAllocations();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string problem;
     TerminalFrontEnd* terminal = TerminalFrontEnd::Open(problem);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "lord/install.h"
 #include "lord_test_support.h"
 #include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
 #include "shell/main_menu.h"
 #include "state/program_state.h"
 #include "support/lock_watch.h"
@@ -232,6 +236,28 @@ TEST_F(UninstallTest, FoldersReadWithoutTheirBackslashAreUsedAsThoseFolders) {
   EXPECT_EQ(tree.Names("DOORS"), (std::vector<std::string>{"LORD", "MIRE"}));
   EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
   EXPECT_EQ(tree.Names("DOORS/LORD/MIREFEN"), std::vector<std::string>{});
+}
+
+// An allocation that fails while the list is rewritten (here at the work file's opening) ends
+// the program with a run-time error, never an abort: the list stays as it was, no work file is
+// left, and both locks stay behind as for any run-time error, to be broken later as stale.
+TEST_F(UninstallTest, AFailedAllocationIsARunTimeErrorThatLeavesTheLocks) {
+  const std::string list = kHeader + kAlpha + kModule;
+  tree.WriteFile(kList, list);
+  platform::ReportFailedAllocations();
+  platform::dos::SetOpenObserver([](std::string_view dos_name, const std::string&) {
+    if (dos_name == "C:\\DOORS\\LORD\\MIREFEN.DEL") std::get_new_handler()();
+  });
+  EXPECT_EQ(Run(UninstallIgm, "x"), 203);
+  platform::dos::SetOpenObserver(nullptr);
+  EXPECT_EQ(std::get_new_handler(), nullptr);
+  ASSERT_FALSE(front_end.errors().empty());
+  EXPECT_EQ(front_end.errors().back(), "Runtime error 203 at heap.");
+  EXPECT_EQ(tree.ReadFile(kList), list);
+  EXPECT_EQ(tree.Names("DOORS/LORD"),
+            (std::vector<std::string>{"3RDPARTY.DAT", "3RDPARTY.DAX", "MIREFEN", "MIREFEN.DEX"}));
+  std::filesystem::remove(tree.Host("DOORS/LORD/3RDPARTY.DAX"));
+  std::filesystem::remove(tree.Host("DOORS/LORD/MIREFEN.DEX"));
 }
 
 TEST_F(UninstallTest, ListKeepsItsOwnSpelling) {
