@@ -241,6 +241,29 @@ Result RunProgram(const SharedTree& shared, const ProgramRun& run) {
   return result;
 }
 
+// A run started with all its keys and its output read away as it comes, for a test that works
+// on the tree while the run goes on. The drain ends with the run; join it after Wait.
+struct Background {
+  Started started;
+  std::thread drain;
+};
+
+Background StartInBackground(const SharedTree& shared, const ProgramRun& run,
+                             const std::string& errors_file) {
+  Background background;
+  background.started = Start(shared, run, errors_file);
+  const Started& started = background.started;
+  if (write(started.keys, run.keys.data(), run.keys.size()) < 0) ADD_FAILURE();
+  close(started.keys);
+  background.drain = std::thread([output = started.output] {
+    char buffer[65536];
+    while (read(output, buffer, sizeof buffer) > 0) {
+    }
+    close(output);
+  });
+  return background;
+}
+
 // ---- The writing flows ----
 
 struct Flow {
@@ -640,15 +663,7 @@ TEST(SharedFolders, AFifoInAFilesPlaceEndsTheRunAtOnce) {
                 "trace=openat",
                 "-e",
                 "inject=openat:delay_enter=2000000:when=2"};
-  Started started = Start(shared, run, scratch.Host("errors"));
-  if (write(started.keys, run.keys.data(), run.keys.size()) < 0) ADD_FAILURE();
-  close(started.keys);
-  std::thread drain([&] {
-    char buffer[65536];
-    while (read(started.output, buffer, sizeof buffer) > 0) {
-    }
-    close(started.output);
-  });
+  Background background = StartInBackground(shared, run, scratch.Host("errors"));
   // The database's lock is taken right before its open; half a second later the reports have
   // looked at the file and are held in the open.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -658,10 +673,10 @@ TEST(SharedFolders, AFifoInAFilesPlaceEndsTheRunAtOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   fs::remove(database);
   ASSERT_EQ(mkfifo(database.c_str(), 0666), 0);
-  const int status = Wait(started.pid, 30);
-  drain.join();
+  const int status = Wait(background.started.pid, 30);
+  background.drain.join();
   EXPECT_EQ(status, 5);
-  EXPECT_EQ(Read(started.errors_file),
+  EXPECT_EQ(Read(background.started.errors_file),
             "Runtime error 5 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.\n");
 }
 
@@ -707,15 +722,7 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   first.prefix = {"strace",      "-f",        "-qq",
                   "-o",          "/dev/null", "-e",
                   "trace=fsync", "-e",        "inject=fsync:delay_enter=5000000:when=1"};
-  Started a = Start(shared, first, scratch.Host("a-errors"));
-  if (write(a.keys, first.keys.data(), first.keys.size()) < 0) ADD_FAILURE();
-  close(a.keys);
-  std::thread drain([&] {
-    char buffer[65536];
-    while (read(a.output, buffer, sizeof buffer) > 0) {
-    }
-    close(a.output);
-  });
+  Background a = StartInBackground(shared, first, scratch.Host("a-errors"));
   // The first run is in its held fsync, holding the list's lock, once its work file is there.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto has_work_file = [&] {
@@ -729,11 +736,11 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   ProgramRun run_b = Keys("xuxq");
   run_b.module = second;
   const Result b = RunProgram(shared, run_b);
-  const int status_a = Wait(a.pid);
-  drain.join();
+  const int status_a = Wait(a.started.pid);
+  a.drain.join();
   EXPECT_EQ(b.status, 0) << b.errors;
   EXPECT_EQ(status_a, 5);
-  EXPECT_EQ(Read(a.errors_file),
+  EXPECT_EQ(Read(a.started.errors_file),
             "Runtime error 5 at UninstallIgm C:\\DOORS\\LORD\\MIREFEN.DEL.\n"
             "MIRECFG.EXE: the lock " +
                 shared.Host(kLord + "3RDPARTY.DAX") +
