@@ -5,6 +5,7 @@
 // decides whether a failure ends the program (see run_error.h).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -155,6 +156,9 @@ class TextWriter {
   std::string target_;  // host path of the file
   std::string work_;    // host path of the work file (written anew)
   std::string folder_;  // host folder of both
+  // Written anew: whether a file is replaced, and how it was (its owner, group and mode stay).
+  bool replaces_ = false;
+  struct stat replaced_ {};
   // Appending: the file's size before the append, and its bytes from where the new text starts.
   off_t old_size_ = 0;
   off_t start_ = 0;

@@ -3,18 +3,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/held_locks.h"
 
 namespace platform::dos {
 
@@ -90,6 +94,7 @@ std::optional<bool> HasOtherSpelling(const std::string& folder, const std::strin
 }
 
 int FlushFolder(const std::string& folder);
+int GiveFinalAttributes(int fd, const struct stat* replaced);
 
 std::string LastComponent(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -182,6 +187,16 @@ int Rename(std::string_view from, std::string_view to) {
   if (int error = internal::CheckFolderWritable(source.parent); error != kOk) return error;
   Resolved target = internal::Resolve(to);
   if (int error = CheckWritable(target); error != kOk) return error;
+  // A file renamed over another takes its place as it stands: its owner, group and mode.
+  if (target.exists) {
+    int fd = open(source.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return internal::ErrorFromErrno(errno, false);
+    struct stat info;
+    int error = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? kOk : kAccessDenied;
+    if (error == kOk) error = GiveFinalAttributes(fd, &target.info);
+    close(fd);
+    if (error != kOk) return error;
+  }
   if (rename(source.path.c_str(), target.path.c_str()) != 0)
     return internal::ErrorFromErrno(errno, false);
   return FlushFolder(target.parent);
@@ -290,10 +305,99 @@ void Forget(TextWriter* writer) {
   writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
 }
 
-// The work file of a file written anew: its name beside the file. The suffix makes it a name no
-// DOS program can ask for, so it never clashes with a file of LORD or the module.
-std::string WorkPathOf(const std::string& target) {
-  return target + ".mirecfg-new";
+// Work files are named after the file they stand in for, with this and a part of their own
+// added: a name no DOS program can ask for, and one that no other run uses.
+constexpr std::string_view kWorkSuffix = ".mirecfg-new";
+
+std::string UniquePart() {
+  static unsigned counter = 0;
+  std::uint32_t value = 0;
+  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+    value = static_cast<std::uint32_t>(getpid()) * 2654435761u ^
+            static_cast<std::uint32_t>(time(nullptr));
+  value ^= ++counter;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+// Creates the work file of a file written anew beside it: a name that was not there before,
+// made in one step (never through a link someone left there), readable and writable by the
+// runner alone until Close gives it its final mode.
+int CreateWorkFile(const std::string& target, std::string* work, int* fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target + std::string(kWorkSuffix) + "." + UniquePart();
+    int opened = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (opened >= 0) {
+      *work = std::move(name);
+      *fd = opened;
+      return kOk;
+    }
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
+  }
+  return kAccessDenied;
+}
+
+// The work files of `target` that a run stopped by a kill or a power cut left behind. Called
+// while this process holds the target's lock: any other run that wrote one has given it up.
+void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = internal::UpperAscii(target_name + std::string(kWorkSuffix));
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.size() >= prefix.size() &&
+        internal::UpperAscii(name.substr(0, prefix.size())) == prefix)
+      abandoned.emplace_back(name);
+  }
+  for (const std::string& name : abandoned) {
+    struct stat info;
+    // Only the name goes: a link is removed, never what it points to.
+    if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(info.st_mode))
+      unlinkat(dirfd(dir), name.c_str(), 0);
+  }
+  closedir(dir);
+}
+
+// The permission bits a new file gets: 0666 less the process's umask.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
+}
+
+// Sets a file's owner and group (-1 leaves one as it is). False when the runner may not.
+bool ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return fchown(fd, owner, group) == 0;
+}
+
+// Sets a file's permission bits.
+bool ChangeMode(int fd, mode_t mode) {
+  return fchmod(fd, mode) == 0;
+}
+
+// Gives a new file its final owner, group and mode before it is put in place: those of the file
+// it replaces (`replaced`), as far as the runner may set them, or a new file's mode when it
+// replaces none. A set-uid or set-gid bit whose owner or group could not be kept is dropped.
+int GiveFinalAttributes(int fd, const struct stat* replaced) {
+  if (replaced == nullptr) return ChangeMode(fd, NewFileMode()) ? kOk : kAccessDenied;
+  struct stat now;
+  if (fstat(fd, &now) != 0) return kAccessDenied;
+  if (now.st_uid != replaced->st_uid || now.st_gid != replaced->st_gid) {
+    // Root keeps both; another runner keeps at least the group, where it is a member.
+    if (!ChangeOwner(fd, replaced->st_uid, replaced->st_gid))
+      ChangeOwner(fd, static_cast<uid_t>(-1), replaced->st_gid);
+    if (fstat(fd, &now) != 0) return kAccessDenied;
+  }
+  mode_t mode = replaced->st_mode & 07777;
+  if (now.st_uid != replaced->st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (now.st_gid != replaced->st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  return ChangeMode(fd, mode) ? kOk : kAccessDenied;
 }
 
 // Puts a folder's entries on disk. Some file systems cannot flush a folder; they say so with
@@ -403,17 +507,20 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
   }
   if (mode == Mode::kCreateNew && (target.exists || !AbsentInEverySpelling(target_)))
     return kAccessDenied;
-  // A work file left by a run that was stopped is simply written over.
-  work_ = WorkPathOf(target_);
-  if (int error = OpenStream(work_, O_WRONLY | O_CREAT | O_TRUNC, "wb", true, &file_);
-      error != kOk) {
+  if (platform::HoldsLockOf(target.path)) ClearAbandonedWorkFiles(folder_, LastComponent(target_));
+  replaces_ = target.exists;
+  replaced_ = target.info;
+  int fd = -1;
+  if (int error = CreateWorkFile(target_, &work_, &fd); error != kOk) return error;
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int error = internal::ErrorFromErrno(errno, true);
+    close(fd);
     unlink(work_.c_str());
     return error;
   }
+  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   OpenWriters().push_back(this);
-  // The new file keeps the permissions of the one it replaces.
-  if (target.exists && fchmod(fileno(file_), target.info.st_mode & 07777) != 0)
-    return Fail(kAccessDenied);
   return kOk;
 }
 
@@ -468,6 +575,12 @@ int TextWriter::Close() {
     const off_t end = ftello(file_);
     if (end < 0) return Fail(kDiskWriteError);
     if (end < old_size_ && ftruncate(fd, end) != 0) return Fail(kDiskWriteError);
+  }
+  // The new file gets the old one's owner, group and mode (a new one's mode) before its data
+  // goes to disk, so that the rename puts it in place whole, as it is to stay.
+  if (mode_ != Mode::kAppend) {
+    if (int error = GiveFinalAttributes(fd, replaces_ ? &replaced_ : nullptr); error != kOk)
+      return Fail(error);
   }
   if (!FlushFile(fd)) return Fail(kDiskWriteError);
   // Closed through a second descriptor, so that a failing close can still be undone.

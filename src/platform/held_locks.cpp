@@ -36,6 +36,24 @@ void NoteLockReleased(std::string_view host_path) {
   }
 }
 
+bool HoldsLockOf(std::string_view guarded_host_path) {
+  const std::size_t slash = guarded_host_path.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 == guarded_host_path.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (const Slot& slot : slots) {
+    if (!slot.used) continue;
+    const std::string_view lock(slot.path);
+    if (lock.size() != guarded_host_path.size() ||
+        lock.substr(0, slash + 1) != guarded_host_path.substr(0, slash + 1))
+      continue;
+    bool same = true;
+    for (std::size_t i = slash + 1; i + 1 < lock.size() && same; ++i)
+      same = upper(lock[i]) == upper(guarded_host_path[i]);
+    if (same && upper(lock.back()) == 'X') return true;
+  }
+  return false;
+}
+
 void RemoveHeldLocks() {
   for (Slot& slot : slots) {
     if (!slot.used) continue;

@@ -8,6 +8,9 @@ namespace platform {
 
 void NoteLockTaken(std::string_view host_path);
 void NoteLockReleased(std::string_view host_path);
+// True when this process holds the lock of the file at the host path: the lock beside it, named
+// after it with its last character replaced by X, in any spelling.
+bool HoldsLockOf(std::string_view guarded_host_path);
 // Removes every lock still held. Safe to call from a signal handler.
 void RemoveHeldLocks();
 // Forgets every lock without removing any (tests).

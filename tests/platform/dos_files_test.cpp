@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/held_locks.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -466,6 +467,85 @@ TEST_F(DosFilesTest, RenameReplacesTheTargetUnderItsOwnSpelling) {
   // A new name is made in upper case.
   ASSERT_EQ(dos::Rename("C:\\LORD\\3RDPARTY.DAT", "C:\\LORD\\list.bak"), dos::kOk);
   EXPECT_EQ(Listing("lord"), std::vector<std::string>{"LIST.BAK"});
+}
+
+// A file written anew, or renamed over another, takes the old one's place as it stood: owner,
+// group and mode (set-uid and set-gid bits too). Its work file is of its own, never a name that
+// was there, and no one else may read it on the way.
+TEST_F(DosFilesTest, AFileReplacedKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files other owners";
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  };
+  const Case cases[] = {{0640, 4711, 4712}, {02770, 0, 4712}, {04755, 4711, 0}, {0600, 0, 0}};
+  tree.WriteFile("victim", "victim\r\n");
+  for (const Case& c : cases) {
+    for (bool by_rename : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::oct << c.mode << " rename " << by_rename);
+      tree.WriteFile("lord/3RDPARTY.DAT", "OLD\r\n");
+      const std::string list = tree.Host("lord/3RDPARTY.DAT");
+      ASSERT_EQ(chown(list.c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(chmod(list.c_str(), c.mode), 0);
+      // What an earlier version named its work file, planted as a link to a file elsewhere.
+      std::filesystem::remove(tree.Host("lord/3RDPARTY.DAT.mirecfg-new"));
+      std::filesystem::create_symlink(tree.Host("victim"),
+                                      tree.Host("lord/3RDPARTY.DAT.mirecfg-new"));
+      if (by_rename) {
+        tree.WriteFile("lord/MIREFEN.DEL", "NEW\r\n");
+        ASSERT_EQ(dos::Rename("C:\\LORD\\MIREFEN.DEL", "C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+      } else {
+        dos::TextWriter writer;
+        ASSERT_EQ(writer.Create("C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+        EXPECT_EQ(writer.WriteLine("NEW"), dos::kOk);
+        std::vector<std::string> names = Listing("lord");
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_TRUE(names[2].starts_with("3RDPARTY.DAT.mirecfg-new.")) << names[2];
+        struct stat work;
+        ASSERT_EQ(lstat(tree.Host("lord/" + names[2]).c_str(), &work), 0);
+        EXPECT_TRUE(S_ISREG(work.st_mode));
+        EXPECT_EQ(work.st_mode & 07777, 0600u);
+        EXPECT_EQ(writer.Close(), dos::kOk);
+      }
+      struct stat info;
+      ASSERT_EQ(lstat(list.c_str(), &info), 0);
+      EXPECT_EQ(tree.ReadFile("lord/3RDPARTY.DAT"), "NEW\r\n");
+      EXPECT_EQ(info.st_mode & 07777, c.mode);
+      EXPECT_EQ(info.st_uid, c.owner);
+      EXPECT_EQ(info.st_gid, c.group);
+      EXPECT_EQ(Listing("lord"),
+                (std::vector<std::string>{"3RDPARTY.DAT", "3RDPARTY.DAT.mirecfg-new"}));
+    }
+  }
+  EXPECT_EQ(tree.ReadFile("victim"), "victim\r\n");
+}
+
+// A work file that a killed run left behind is cleared away by the next run that holds the
+// file's lock, and only then: without the lock it may be another run's, still being written.
+TEST_F(DosFilesTest, AbandonedWorkFilesGoUnderTheLock) {
+  tree.WriteFile("mire/MIREFEN.CFG", "old\r\n");
+  tree.WriteFile("mire/MIREFEN.CFG.mirecfg-new.0badf00d", "left by a killed run");
+  tree.WriteFile("mire/mirefen.cfg.mirecfg-new", "left by an older version");
+  tree.WriteFile("mire/MF-USAGE.TXT.mirecfg-new.12345678", "another file's");
+  const std::vector<std::string> before = Listing("mire");
+  {
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Create("C:\\MIRE\\MIREFEN.CFG"), dos::kOk);
+    EXPECT_EQ(writer.Close(), dos::kOk);
+  }
+  EXPECT_EQ(Listing("mire"), before);
+  std::string lock;
+  ASSERT_EQ(dos::CreateExclusive("C:\\MIRE\\MIREFEN.CFX", &lock), dos::kOk);
+  platform::NoteLockTaken(lock);
+  {
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Create("C:\\MIRE\\MIREFEN.CFG"), dos::kOk);
+    EXPECT_EQ(writer.Close(), dos::kOk);
+  }
+  platform::NoteLockReleased(lock);
+  EXPECT_EQ(Listing("mire"), (std::vector<std::string>{"MF-USAGE.TXT.mirecfg-new.12345678",
+                                                       "MIREFEN.CFG", "MIREFEN.CFX"}));
 }
 
 TEST_F(DosFilesTest, EraseRemovesTheFileInAnySpelling) {
