@@ -450,9 +450,10 @@ int FlushFolder(const std::string& folder) {
   return result;
 }
 
-// Puts a file's data on disk, as FlushFolder does for folders.
+// Puts a file's data on disk, as FlushFolder does for folders: a file system that cannot flush
+// says so in the same way.
 bool FlushFile(int fd) {
-  return fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  return fsync(fd) == 0 || Unsupported(errno) || errno == EROFS;
 }
 
 // True when the host path is there in no spelling; false also when it cannot be told.
