@@ -43,27 +43,51 @@ int CheckReadable(const Resolved& target) {
   return kOk;
 }
 
-// The checks before a file is written, emptied or erased: not a directory, not read-only, and
-// in a folder that is not read-only.
-int CheckWritable(const Resolved& target) {
+// The checks before a file is written, emptied or erased: a regular file, not read-only, and in
+// a folder that is not read-only (the folder whose entry changes).
+int CheckWritable(const Resolved& target, const std::string& folder) {
   if (target.error != kOk) return target.error;
   if (target.exists) {
-    if (S_ISDIR(target.info.st_mode)) return kAccessDenied;
+    if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
     if (!internal::HasWriteBit(target.info.st_mode)) return kAccessDenied;
   }
-  return internal::CheckFolderWritable(target.parent);
+  return internal::CheckFolderWritable(folder);
+}
+
+// The checks before a file is replaced or appended to: those above, and the runner must be
+// allowed to write the file itself. A rename needs only the folder's right, but a file that is
+// not the runner's to write is not the runner's to replace.
+int CheckReplaceable(const Resolved& target) {
+  if (int error = CheckWritable(target, target.file_parent); error != kOk) return error;
+  if (target.exists && faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
+    return kAccessDenied;
+  return kOk;
+}
+
+// Opens a regular file, never through a link and never waiting: a FIFO or a device put in its
+// place is refused as soon as it is opened. Gives the descriptor, or -1 with the DOS error.
+int OpenRegular(const std::string& path, int flags, bool writing, int* error) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    *error = kAccessDenied;
+    return -1;
+  }
+  *error = kOk;
+  return fd;
 }
 
 // Opens a host file as a buffered stream; on failure returns the DOS error.
 int OpenStream(const std::string& path, int flags, const char* mode, bool writing,
                std::FILE** file) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return internal::ErrorFromErrno(errno, writing);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
+  int error = kOk;
+  int fd = OpenRegular(path, flags, writing, &error);
+  if (fd < 0) return error;
   std::FILE* stream = fdopen(fd, mode);
   if (stream == nullptr) {
     int error = internal::ErrorFromErrno(errno, writing);
@@ -94,6 +118,16 @@ std::optional<bool> HasOtherSpelling(const std::string& folder, const std::strin
 }
 
 int FlushFolder(const std::string& folder);
+
+// kOk while every lock this process holds is still its own. A lock taken as stale and broken by
+// another run means that run may be writing the same files now: nothing of ours goes in place.
+int CheckLocksStillOurs() {
+  const char* broken = platform::BrokenLock();
+  if (broken == nullptr) return kOk;
+  internal::NoteRefusal(std::string("the lock ") + broken +
+                        " was broken by another run meanwhile; nothing was put in place.");
+  return kAccessDenied;
+}
 int GiveFinalAttributes(int fd, const struct stat* replaced);
 
 std::string LastComponent(const std::string& path) {
@@ -167,7 +201,8 @@ void SetOpenObserver(OpenObserver observer) {
 bool CanOpenForReading(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (CheckReadable(target) != kOk) return false;
-  int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = kOk;
+  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -179,11 +214,11 @@ int ProbeReadable(std::string_view dos_name, bool* present) {
   if (target.error == kPathNotFound) return kOk;
   if (target.error != kOk) return target.error;
   if (CheckReadable(target) != kOk) return kOk;
-  int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = kOk;
+  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
   if (fd < 0) {
     // Gone since the look: missing. Anything else leaves a file there that could not be opened.
-    if (errno == ENOENT || errno == ENOTDIR) return kOk;
-    return internal::ErrorFromErrno(errno, false);
+    return error == kFileNotFound || error == kPathNotFound ? kOk : error;
   }
   close(fd);
   *present = true;
@@ -194,36 +229,39 @@ int Erase(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (target.error != kOk) return target.error;
   if (!target.exists) return kFileNotFound;
-  if (int error = CheckWritable(target); error != kOk) return error;
+  // The name goes; a link's file stays.
+  if (int error = CheckWritable(target, target.parent); error != kOk) return error;
   if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
   return kOk;
 }
 
 int Rename(std::string_view from, std::string_view to) {
-  Resolved source = internal::Resolve(from);
+  // The file renamed is the one of the name, never one a link there names.
+  Resolved source = internal::Resolve(from, internal::Last::kNameOnly);
   if (source.error != kOk) return source.error;
   if (!source.exists) return kFileNotFound;
-  if (S_ISDIR(source.info.st_mode)) return kAccessDenied;
+  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
   if (int error = internal::CheckFolderWritable(source.parent); error != kOk) return error;
+  // A link at the new name stays: the file it names is the one replaced.
   Resolved target = internal::Resolve(to);
-  if (int error = CheckWritable(target); error != kOk) return error;
+  if (int error = CheckReplaceable(target); error != kOk) return error;
   // A file renamed over another takes its place as it stands: its owner, group and mode.
   if (target.exists) {
-    int fd = open(source.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return internal::ErrorFromErrno(errno, false);
-    struct stat info;
-    int error = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? kOk : kAccessDenied;
-    if (error == kOk) error = GiveFinalAttributes(fd, &target.info);
+    int error = kOk;
+    int fd = OpenRegular(source.path, O_RDONLY, false, &error);
+    if (fd < 0) return error;
+    error = GiveFinalAttributes(fd, &target.info);
     close(fd);
     if (error != kOk) return error;
   }
-  if (rename(source.path.c_str(), target.path.c_str()) != 0)
+  if (int error = CheckLocksStillOurs(); error != kOk) return error;
+  if (rename(source.path.c_str(), target.file.c_str()) != 0)
     return internal::ErrorFromErrno(errno, false);
-  return FlushFolder(target.parent);
+  return FlushFolder(target.file_parent);
 }
 
-int CreateExclusive(std::string_view dos_name, std::string* host_path) {
-  Resolved target = internal::Resolve(dos_name);
+int CreateExclusive(std::string_view dos_name, std::string* host_path, int* kept_fd) {
+  Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
   if (int error = internal::CheckFolderWritable(target.parent); error != kOk)
     return target.exists ? kFileExists : error;
@@ -239,17 +277,33 @@ int CreateExclusive(std::string_view dos_name, std::string* host_path) {
     target.path = JoinFolder(target.parent, internal::UpperAscii(LastComponent(target.path)));
   }
   if (fd < 0) return kFileExists;
-  if (close(fd) != 0) {
+  const int kept = kept_fd != nullptr ? dup(fd) : -1;
+  auto give_up = [&](int error) {
     unlink(target.path.c_str());
-    return kDiskWriteError;
-  }
+    if (kept >= 0) close(kept);
+    return error;
+  };
+  if (close(fd) != 0 || (kept_fd != nullptr && kept < 0)) return give_up(kDiskWriteError);
   // Another process may have made the same name in another spelling at the same moment: the
   // name is then taken, and ours goes again.
-  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false)) {
-    unlink(target.path.c_str());
-    return kFileExists;
-  }
+  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false))
+    return give_up(kFileExists);
   if (host_path != nullptr) *host_path = target.path;
+  if (kept_fd != nullptr) *kept_fd = kept;
+  return kOk;
+}
+
+int BreakStaleLock(std::string_view dos_name, bool* unbreakable) {
+  *unbreakable = false;
+  Resolved lock = internal::Resolve(dos_name, internal::Last::kNameOnly);
+  if (lock.error != kOk) return lock.error;
+  if (!lock.exists) return kFileNotFound;
+  if (S_ISDIR(lock.info.st_mode)) {
+    *unbreakable = true;
+    return kAccessDenied;
+  }
+  if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
+  if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
   return kOk;
 }
 
@@ -265,7 +319,7 @@ int TextReader::Open(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
-  return OpenStream(target.path, O_RDONLY, "rb", false, &file_);
+  return OpenStream(target.file, O_RDONLY, "rb", false, &file_);
 }
 
 int TextReader::Peek() {
@@ -512,12 +566,14 @@ int TextWriter::Append(std::string_view dos_name) {
 int TextWriter::Open(std::string_view dos_name, Mode mode) {
   GiveUp();
   error_ = kOk;
+  written_ = 0;
   mode_ = mode;
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
-  if (int error = CheckWritable(target); error != kOk) return error;
-  target_ = target.path;
-  folder_ = target.parent;
+  if (int error = CheckReplaceable(target); error != kOk) return error;
+  // A link followed is kept: the file written is the one it names, its work file beside it.
+  target_ = target.file;
+  folder_ = target.file_parent;
   if (mode == Mode::kAppend) {
     if (!target.exists) return kFileNotFound;
     if (int error = OpenStream(target_, O_RDWR, "r+b", true, &file_); error != kOk) return error;
@@ -560,11 +616,13 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
   replaced_ = target.info;
   int fd = -1;
   if (int error = CreateWorkFile(target_, &work_, &fd); error != kOk) return error;
+  platform::NoteWorkFile(work_);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int error = internal::ErrorFromErrno(errno, true);
     close(fd);
     unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
     return error;
   }
   std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
@@ -575,6 +633,7 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
 int TextWriter::Write(std::string_view text) {
   if (file_ == nullptr) return error_ != kOk ? error_ : kDiskWriteError;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return Fail(kDiskWriteError);
+  written_ += text.size();
   return kOk;
 }
 
@@ -605,6 +664,7 @@ void TextWriter::GiveUp() {
     if (restored) FlushFile(fd);
   } else {
     unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
   }
   std::fclose(file_);
   file_ = nullptr;
@@ -617,6 +677,19 @@ int TextWriter::Close() {
     return result;
   }
   const int fd = fileno(file_);
+  if (mode_ == Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) {
+      // Another run may have appended since. A text still all in the buffer has not touched the
+      // file, which is left as that run made it.
+      if (written_ < kBufferSize) {
+        Forget(this);
+        __fpurge(file_);
+        std::fclose(file_);
+        file_ = nullptr;
+      }
+      return Fail(error);
+    }
+  }
   if (std::fflush(file_) != 0) return Fail(kDiskWriteError);
   if (mode_ == Mode::kAppend) {
     // A text shorter than the bytes it replaced after the end-of-file byte leaves them to cut.
@@ -638,13 +711,18 @@ int TextWriter::Close() {
   file_ = fdopen(spare, mode_ == Mode::kAppend ? "r+b" : "wb");
   if (file_ == nullptr) {
     close(spare);
-    if (mode_ != Mode::kAppend) unlink(work_.c_str());
+    if (mode_ != Mode::kAppend) {
+      unlink(work_.c_str());
+      platform::ForgetWorkFile(work_);
+    }
     Forget(this);
     return kDiskWriteError;
   }
   if (!closed) return Fail(kDiskWriteError);
   if (mode_ != Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) return Fail(error);
     if (int error = PutInPlace(); error != kOk) return Fail(error);
+    platform::ForgetWorkFile(work_);
   }
   Forget(this);
   std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
@@ -674,7 +752,7 @@ int RecordReader::Open(std::string_view dos_name, std::size_t record_size) {
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
-  if (int error = OpenStream(target.path, O_RDONLY, "rb", false, &file_); error != kOk)
+  if (int error = OpenStream(target.file, O_RDONLY, "rb", false, &file_); error != kOk)
     return error;
   struct stat info;
   if (fstat(fileno(file_), &info) != 0) {

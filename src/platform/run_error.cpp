@@ -18,11 +18,17 @@ void RunError(int error, std::string_view place) {
   console::WriteText(report);
   console::EndLine();
   CurrentFrontEnd().ReportError(report);
+  // Why a name was refused, where the error number alone does not say (a link not followed).
+  if (const std::string& note = dos::RefusalNote(); !note.empty())
+    CurrentFrontEnd().ReportError("MIRECFG.EXE: " + note);
   console::EndProgram(error);
 }
 
 void CheckIo(int error, std::string_view routine, std::string_view dos_name) {
-  if (error == 0) return;
+  if (error == 0) {
+    dos::ClearRefusalNote();
+    return;
+  }
   std::string place(routine);
   place.push_back(' ');
   place.append(dos_name);
