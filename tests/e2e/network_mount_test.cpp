@@ -206,6 +206,34 @@ TEST_P(LocksThroughSshfs, TheProgramsLockIsWaitedForOnTheServer) {
   EXPECT_FALSE(tree.Exists("served/DOORS/LORD/MIREFEN/MF-USAGE.TXX"));
 }
 
+// With the caches off, a lock that a node on the server's side spells in other letters is seen
+// through the mount as at once as on the local disk, and waited for. (With sshfs's defaults the
+// folder's listing is kept for 20 seconds, and a lock in another spelling made meanwhile is not
+// seen: the manual page says to turn the caches off.)
+TEST_F(ThroughSshfs, ALockInAnotherSpellingIsWaitedForWithTheCachesOff) {
+  Mount(kMounts[1].options);
+  if (IsSkipped() || HasFatalFailure()) return;
+  testing_support::MakeFlowTree({"locks", {"--config"}, {}, ""}, served());
+  tree.WriteFile(std::string("served/") + kList, Lines(kListStart));
+  auto program = ProgramAtMenu();
+  auto peer = Peer({"--lock", "3rdparty.dax", "hold-then-append", served() + "/" + kList, "1000",
+                    kPeerEntry[0], kPeerEntry[1]});
+  ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
+  const auto start = Clock::now();
+  program->Send("I");
+  const std::string question = program->WaitForRow(kVersionQuestion);
+  const double waited = SecondsSince(start);
+  ASSERT_NE(question, "") << program->output() << program->errors();
+  EXPECT_GE(waited, 0.8);
+  EXPECT_LT(waited, 2.5);
+  program->Send("ynxq");
+  program->CloseInput();
+  EXPECT_EQ(program->Wait().status, 0) << program->errors();
+  EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
+  EXPECT_EQ(tree.ReadFile(std::string("served/") + kList),
+            Lines(testing_support::Join({kListStart, kPeerEntry, kModuleEntry})));
+}
+
 INSTANTIATE_TEST_SUITE_P(Mounts, LocksThroughSshfs, ::testing::ValuesIn(kMounts),
                          [](const ::testing::TestParamInfo<MountCase>& info) {
                            return std::string(info.param.name);
