@@ -206,16 +206,14 @@ TEST_P(LocksThroughSshfs, TheProgramsLockIsWaitedForOnTheServer) {
   EXPECT_FALSE(tree.Exists("served/DOORS/LORD/MIREFEN/MF-USAGE.TXX"));
 }
 
-// With the caches off, a lock that a node on the server's side spells in other letters is seen
-// through the mount as at once as on the local disk, and waited for. (With sshfs's defaults the
-// folder's listing is kept for 20 seconds, and a lock in another spelling made meanwhile is not
-// seen: the manual page says to turn the caches off.)
-TEST_F(ThroughSshfs, ALockInAnotherSpellingIsWaitedForWithTheCachesOff) {
-  Mount(kMounts[1].options);
+// A node on the server's side spells its lock in other letters, after the client has listed the
+// folder (sshfs keeps a listing for 20 seconds by default). The program's own create makes the
+// client list the folder anew, so it finds the other spelling and waits.
+TEST_P(LocksThroughSshfs, ALockInAnotherSpellingIsWaitedFor) {
   if (IsSkipped() || HasFatalFailure()) return;
-  testing_support::MakeFlowTree({"locks", {"--config"}, {}, ""}, served());
   tree.WriteFile(std::string("served/") + kList, Lines(kListStart));
   auto program = ProgramAtMenu();
+  for (const auto& entry : fs::directory_iterator(client() + "/DOORS/LORD")) (void)entry;
   auto peer = Peer({"--lock", "3rdparty.dax", "hold-then-append", served() + "/" + kList, "1000",
                     kPeerEntry[0], kPeerEntry[1]});
   ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
