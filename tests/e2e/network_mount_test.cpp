@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing_support::HasRow;
 using testing_support::Lines;
 using testing_support::NodeProcess;
 using testing_support::SshfsMount;
@@ -153,33 +152,39 @@ class LocksThroughSshfs : public ThroughSshfs, public ::testing::WithParamInterf
 };
 
 // A node on the server's side holds the list for a second and adds its entry just before it lets
-// go. The program's Install through the mount waits for it, takes its turn as soon as the lock is
-// gone (well before a stale lock would be broken), and appends after the peer's entry.
+// go, its lock spelled as LORD spells it or in other letters. The program's Install through the
+// mount waits for it, takes its turn as soon as the lock is gone (well before a stale lock would
+// be broken), and appends after the peer's entry. The client has seen the list, its missing lock
+// and a listing of the folder before the peer comes: sshfs keeps those for 20 seconds by default.
 TEST_P(LocksThroughSshfs, ALockHeldOnTheServerIsWaitedFor) {
   if (IsSkipped() || HasFatalFailure()) return;
-  tree.WriteFile(std::string("served/") + kList, Lines(kListStart));
-  auto program = ProgramAtMenu();
-  // The program has seen the list and its missing lock through the mount before the peer comes.
-  auto peer =
-      Peer({"hold-then-append", served() + "/" + kList, "1000", kPeerEntry[0], kPeerEntry[1]});
-  ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
-  const auto start = Clock::now();
-  program->Send("I");
-  const std::string question = program->WaitForRow(kVersionQuestion);
-  const double waited = SecondsSince(start);
-  ASSERT_NE(question, "") << program->output() << program->errors();
-  RecordProperty("waited_ms", static_cast<int>(waited * 1000));
-  EXPECT_GE(waited, 0.8);
-  EXPECT_LT(waited, 2.5) << "the lock was not seen to go";
-  // The list was read after the peer had written to it.
-  EXPECT_NE(question.find("  (2) Peer's Pond\n"), std::string::npos) << question;
-  program->Send("ynxq");
-  program->CloseInput();
-  EXPECT_EQ(program->Wait().status, 0) << program->errors() << program->output();
-  EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
-  EXPECT_EQ(tree.ReadFile(std::string("served/") + kList),
-            Lines(testing_support::Join({kListStart, kPeerEntry, kModuleEntry})));
-  EXPECT_FALSE(tree.Exists("served/DOORS/LORD/3RDPARTY.DAX"));
+  for (const std::string spelling : {"3RDPARTY.DAX", "3rdparty.dax"}) {
+    SCOPED_TRACE(spelling);
+    tree.WriteFile(std::string("served/") + kList, Lines(kListStart));
+    auto program = ProgramAtMenu();
+    for (const auto& entry : fs::directory_iterator(client() + "/DOORS/LORD")) (void)entry;
+    auto peer = Peer({"--lock", spelling, "hold-then-append", served() + "/" + kList, "1000",
+                      kPeerEntry[0], kPeerEntry[1]});
+    ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
+    const auto start = Clock::now();
+    program->Send("I");
+    const std::string question = program->WaitForRow(kVersionQuestion);
+    const double waited = SecondsSince(start);
+    ASSERT_NE(question, "") << program->output() << program->errors();
+    RecordProperty("waited_ms_" + spelling, static_cast<int>(waited * 1000));
+    EXPECT_GE(waited, 0.8);
+    EXPECT_LT(waited, 2.5) << "the lock was not seen to go";
+    // The list was read after the peer had written to it.
+    EXPECT_NE(question.find("  (2) Peer's Pond\n"), std::string::npos) << question;
+    program->Send("ynxq");
+    program->CloseInput();
+    EXPECT_EQ(program->Wait().status, 0) << program->errors() << program->output();
+    EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
+    EXPECT_EQ(tree.ReadFile(std::string("served/") + kList),
+              Lines(testing_support::Join({kListStart, kPeerEntry, kModuleEntry})));
+    EXPECT_EQ(tree.Names("served/DOORS/LORD"),
+              (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+  }
 }
 
 // The program, through the mount, shows its report page by page and holds the report's lock at
@@ -204,32 +209,6 @@ TEST_P(LocksThroughSshfs, TheProgramsLockIsWaitedForOnTheServer) {
   EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
   EXPECT_EQ(tree.ReadFile(std::string("served/") + kReport), report + "PEER LINE\r\n");
   EXPECT_FALSE(tree.Exists("served/DOORS/LORD/MIREFEN/MF-USAGE.TXX"));
-}
-
-// A node on the server's side spells its lock in other letters, after the client has listed the
-// folder (sshfs keeps a listing for 20 seconds by default). The program's own create makes the
-// client list the folder anew, so it finds the other spelling and waits.
-TEST_P(LocksThroughSshfs, ALockInAnotherSpellingIsWaitedFor) {
-  if (IsSkipped() || HasFatalFailure()) return;
-  tree.WriteFile(std::string("served/") + kList, Lines(kListStart));
-  auto program = ProgramAtMenu();
-  for (const auto& entry : fs::directory_iterator(client() + "/DOORS/LORD")) (void)entry;
-  auto peer = Peer({"--lock", "3rdparty.dax", "hold-then-append", served() + "/" + kList, "1000",
-                    kPeerEntry[0], kPeerEntry[1]});
-  ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
-  const auto start = Clock::now();
-  program->Send("I");
-  const std::string question = program->WaitForRow(kVersionQuestion);
-  const double waited = SecondsSince(start);
-  ASSERT_NE(question, "") << program->output() << program->errors();
-  EXPECT_GE(waited, 0.8);
-  EXPECT_LT(waited, 2.5);
-  program->Send("ynxq");
-  program->CloseInput();
-  EXPECT_EQ(program->Wait().status, 0) << program->errors();
-  EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
-  EXPECT_EQ(tree.ReadFile(std::string("served/") + kList),
-            Lines(testing_support::Join({kListStart, kPeerEntry, kModuleEntry})));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, LocksThroughSshfs, ::testing::ValuesIn(kMounts),

@@ -29,6 +29,7 @@
 
 #include "support/batch_run.h"
 #include "support/temp_tree.h"
+#include "support/writing_flows.h"
 
 namespace fs = std::filesystem;
 
@@ -51,10 +52,10 @@ struct Flow {
 const std::string kModule = "DOORS/LORD/MIREFEN/";
 const std::string kLord = "DOORS/LORD/";
 
-const std::string kOtherList =
-    ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-    "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern";  // the last line without its line end
-const std::string kOldNews = "`2  The Daily Happenings....\r\n  `%The dragon was seen.\r\n\x1a";
+using testing_support::kListWithEntry;
+using testing_support::kOldNews;
+using testing_support::kOtherConfig;
+using testing_support::kOtherList;
 
 const std::vector<Flow> kFlows = {
     {"install_append",
@@ -76,10 +77,7 @@ const std::vector<Flow> kFlows = {
      "ERROR: Appending to file"},
     {"uninstall",
      {"--config"},
-     {{kLord + "3RDPARTY.DAT",
-       ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-       "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen`0 v2.24 Beta\r\n"
-       "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern\r\n"},
+     {{kLord + "3RDPARTY.DAT", kListWithEntry},
       {kLord + "OUT.3", "`!M`#irefen calls you to the fen\r\nsecond line\r\n"},
       {kLord + "OUT.7", "The Arena awaits\r\n"},
       {kModule + "MIREFEN.DAT", "old data\r\n"}},
@@ -100,9 +98,7 @@ const std::vector<Flow> kFlows = {
      {kModule}},
     {"first_run_b",
      {},
-     {{"DOORS/GAME2/MIREFEN/MIREFEN.CFG",
-       "C:\\DOORS\\GAME2\\\r\nSECOND BBS\r\nC:\\DOORS\\GAME2\\MIREFEN\\\r\nOWL\r\nTHE "
-       "SYSOP\r\n9\r\n"}},
+     {{"DOORS/GAME2/MIREFEN/MIREFEN.CFG", kOtherConfig}},
      "bc:\\doors\\game2\\mirefen\rxq",
      {kModule + "MIREFEN.CFG", "DOORS/GAME2/MIREFEN/MIREFEN.CFG"},
      {kModule, "DOORS/GAME2/MIREFEN/"}},

@@ -15,17 +15,6 @@ namespace {
 const std::string kModule = "DOORS/LORD/MIREFEN/";
 const std::string kLord = "DOORS/LORD/";
 
-const std::string kOtherList =
-    ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-    "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern";  // the last line without its line end
-const std::string kOldNews = "`2  The Daily Happenings....\r\n  `%The dragon was seen.\r\n\x1a";
-const std::string kListWithEntry =
-    ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-    "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen`0 v2.24 Beta\r\n"
-    "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern\r\n";
-const std::string kOtherConfig =
-    "C:\\DOORS\\GAME2\\\r\nSECOND BBS\r\nC:\\DOORS\\GAME2\\MIREFEN\\\r\nOWL\r\nTHE SYSOP\r\n9\r\n";
-
 }  // namespace
 
 const std::vector<WritingFlow>& WritingFlows() {
