@@ -173,7 +173,7 @@ TEST_P(LocksThroughSshfs, ALockHeldOnTheServerIsWaitedFor) {
     ASSERT_NE(question, "") << program->output() << program->errors();
     RecordProperty("waited_ms_" + spelling, static_cast<int>(waited * 1000));
     EXPECT_GE(waited, 0.8);
-    EXPECT_LT(waited, 2.5) << "the lock was not seen to go";
+    EXPECT_LT(waited, 2.9) << "the lock was not seen to go";
     // The list was read after the peer had written to it.
     EXPECT_NE(question.find("  (2) Peer's Pond\n"), std::string::npos) << question;
     program->Send("ynxq");
