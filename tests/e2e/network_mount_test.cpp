@@ -151,37 +151,65 @@ class LocksThroughSshfs : public ThroughSshfs, public ::testing::WithParamInterf
   }
 };
 
-// A node on the server's side holds the list for a second and adds its entry just before it lets
-// go, its lock spelled as LORD spells it or in other letters. The program's Install through the
-// mount waits for it, takes its turn as soon as the lock is gone (well before a stale lock would
-// be broken), and appends after the peer's entry. The client has seen the list, its missing lock
-// and a listing of the folder before the peer comes: sshfs keeps those for 20 seconds by default.
-TEST_P(LocksThroughSshfs, ALockHeldOnTheServerIsWaitedFor) {
+// A lock on the list made on the server's side, with what the program through the mount must do.
+struct ServerLock {
+  const char* name;
+  std::vector<std::string> peer;  // lock_peer's arguments; "LIST" stands for the list's host path
+  double shortest, longest;       // the program's wait, in seconds
+  bool peer_entry;                // the peer added its entry before it let go
+};
+
+// Held for a second, its lock spelled as LORD spells it or in other letters, the peer adding its
+// entry just before it lets go: waited for, and taken as soon as it is gone, well before a stale
+// lock would be broken. Left by a peer that was killed: broken after about 3 seconds.
+const std::vector<ServerLock> kServerLocks = {
+    {"held",
+     {"--lock", "3RDPARTY.DAX", "hold-then-append", "LIST", "1000", kPeerEntry[0], kPeerEntry[1]},
+     0.8,
+     2.9,
+     true},
+    {"held_in_lower_case",
+     {"--lock", "3rdparty.dax", "hold-then-append", "LIST", "1000", kPeerEntry[0], kPeerEntry[1]},
+     0.8,
+     2.9,
+     true},
+    {"left_by_a_killed_peer", {"die", "LIST"}, 2.9, 15, false},
+};
+
+// The program's Install through the mount meets each lock of kServerLocks. The client has seen
+// the list, its missing lock and a listing of the folder before the peer comes: sshfs keeps those
+// for 20 seconds by default, and shows a lock that is gone as there for as long.
+TEST_P(LocksThroughSshfs, ALockMadeOnTheServerIsWaitedFor) {
   if (IsSkipped() || HasFatalFailure()) return;
-  for (const std::string spelling : {"3RDPARTY.DAX", "3rdparty.dax"}) {
-    SCOPED_TRACE(spelling);
+  for (const ServerLock& lock : kServerLocks) {
+    SCOPED_TRACE(lock.name);
     tree.WriteFile(std::string("served/") + kList, Lines(kListStart));
     auto program = ProgramAtMenu();
     for (const auto& entry : fs::directory_iterator(client() + "/DOORS/LORD")) (void)entry;
-    auto peer = Peer({"--lock", spelling, "hold-then-append", served() + "/" + kList, "1000",
-                      kPeerEntry[0], kPeerEntry[1]});
+    std::vector<std::string> args = lock.peer;
+    for (std::string& arg : args)
+      if (arg == "LIST") arg = served() + "/" + kList;
+    auto peer = Peer(args);
     ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
     const auto start = Clock::now();
     program->Send("I");
     const std::string question = program->WaitForRow(kVersionQuestion);
     const double waited = SecondsSince(start);
     ASSERT_NE(question, "") << program->output() << program->errors();
-    RecordProperty("waited_ms_" + spelling, static_cast<int>(waited * 1000));
-    EXPECT_GE(waited, 0.8);
-    EXPECT_LT(waited, 2.9) << "the lock was not seen to go";
+    RecordProperty(std::string("waited_ms_") + lock.name, static_cast<int>(waited * 1000));
+    EXPECT_GE(waited, lock.shortest);
+    EXPECT_LT(waited, lock.longest);
     // The list was read after the peer had written to it.
-    EXPECT_NE(question.find("  (2) Peer's Pond\n"), std::string::npos) << question;
+    if (lock.peer_entry) {
+      EXPECT_NE(question.find("  (2) Peer's Pond\n"), std::string::npos) << question;
+    }
     program->Send("ynxq");
     program->CloseInput();
     EXPECT_EQ(program->Wait().status, 0) << program->errors() << program->output();
-    EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
+    peer->Wait();
     EXPECT_EQ(tree.ReadFile(std::string("served/") + kList),
-              Lines(testing_support::Join({kListStart, kPeerEntry, kModuleEntry})));
+              Lines(lock.peer_entry ? testing_support::Join({kListStart, kPeerEntry, kModuleEntry})
+                                    : testing_support::Join({kListStart, kModuleEntry})));
     EXPECT_EQ(tree.Names("served/DOORS/LORD"),
               (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
   }
