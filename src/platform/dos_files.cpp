@@ -582,6 +582,16 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
     // Until the old end is known nothing can be put back, and nothing has been written.
     struct stat info;
     const off_t window = fstat(fd, &info) != 0 ? -1 : std::min(info.st_size, kEndOfFileWindow);
+    // A file of more than one name in a folder that others may write may be a hard link someone
+    // made there to a file elsewhere: an append would write that file.
+    if (window >= 0 && info.st_nlink > 1 && internal::OthersMayWrite(folder_)) {
+      internal::NoteRefusal(target_ + " has " + std::to_string(info.st_nlink) +
+                            " names (hard links) in a folder that others may write; it is not "
+                            "appended to.");
+      std::fclose(file_);
+      file_ = nullptr;
+      return kAccessDenied;
+    }
     char tail[kEndOfFileWindow];
     if (window < 0 || (window > 0 && pread(fd, tail, static_cast<std::size_t>(window),
                                            info.st_size - window) != window)) {

@@ -59,6 +59,10 @@ inline bool HasReadBit(mode_t mode) {
 // kPathNotFound.
 int CheckFolderWritable(const std::string& folder);
 
+// True when accounts other than the folder's owner may make and remove names in it (a group or
+// others write bit), or when it cannot be looked at.
+bool OthersMayWrite(const std::string& folder);
+
 // Keeps the reason for a refusal, for RefusalNote.
 void NoteRefusal(std::string note);
 

@@ -231,6 +231,11 @@ std::string Child(const std::string& folder, const std::string& name) {
 
 namespace internal {
 
+bool OthersMayWrite(const std::string& folder) {
+  struct stat info;
+  return stat(folder.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 int FollowLinks(const std::string& trusted_root, const std::vector<std::string>& components,
                 Last last, std::string* path, bool* link_at_end) {
   std::string current = trusted_root;
