@@ -52,15 +52,17 @@ struct Flow {
 const std::string kModule = "DOORS/LORD/MIREFEN/";
 const std::string kLord = "DOORS/LORD/";
 
-using testing_support::kListWithEntry;
-using testing_support::kOldNews;
-using testing_support::kOtherConfig;
-using testing_support::kOtherList;
+// The files a flow of the shared table of writing flows starts from.
+std::vector<std::pair<std::string, std::string>> FilesOf(const std::string& flow_name) {
+  for (const testing_support::WritingFlow& flow : testing_support::WritingFlows())
+    if (flow.name == flow_name) return flow.files;
+  return {};
+}
 
 const std::vector<Flow> kFlows = {
     {"install_append",
      {"--config"},
-     {{kLord + "3RDPARTY.DAT", kOtherList}, {kLord + "LOGNOW.TXT", kOldNews}},
+     FilesOf("install_append"),
      "xIy\rxq",
      {kLord + "3RDPARTY.DAT", kLord + "LOGNOW.TXT"},
      {kLord},
@@ -77,10 +79,7 @@ const std::vector<Flow> kFlows = {
      "ERROR: Appending to file"},
     {"uninstall",
      {"--config"},
-     {{kLord + "3RDPARTY.DAT", kListWithEntry},
-      {kLord + "OUT.3", "`!M`#irefen calls you to the fen\r\nsecond line\r\n"},
-      {kLord + "OUT.7", "The Arena awaits\r\n"},
-      {kModule + "MIREFEN.DAT", "old data\r\n"}},
+     FilesOf("uninstall"),
      "xuxq",
      {kLord + "3RDPARTY.DAT", kLord + "OUT.3", kLord + "OUT.7", kModule + "MIREFEN.DAT"},
      {kLord, kModule}},
@@ -98,13 +97,13 @@ const std::vector<Flow> kFlows = {
      {kModule}},
     {"first_run_b",
      {},
-     {{"DOORS/GAME2/MIREFEN/MIREFEN.CFG", kOtherConfig}},
+     FilesOf("first_run_b"),
      "bc:\\doors\\game2\\mirefen\rxq",
      {kModule + "MIREFEN.CFG", "DOORS/GAME2/MIREFEN/MIREFEN.CFG"},
      {kModule, "DOORS/GAME2/MIREFEN/"}},
     {"reports",
      {"--config", "--players", "6"},
-     {{kModule + "MF-Usage.txt", "an old report\r\n"}},
+     FilesOf("reports"),
      "xrxxx",
      {kModule + "MF-Usage.txt", kModule + "MirePlay.dat"},
      {kModule},

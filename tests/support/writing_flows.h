@@ -21,23 +21,6 @@ struct WritingFlow {
 
 const std::vector<WritingFlow>& WritingFlows();
 
-// Files the flows start from (inline, so that they are ready for tables built before main).
-// LORD's list with two other add-ons, its last line without its line end.
-inline const std::string kOtherList =
-    ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-    "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern";
-// The daily news, ended by a byte 26.
-inline const std::string kOldNews =
-    "`2  The Daily Happenings....\r\n  `%The dragon was seen.\r\n\x1a";
-// The list with the module's entry between the others.
-inline const std::string kListWithEntry =
-    ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-    "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen`0 v2.24 Beta\r\n"
-    "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern\r\n";
-// Another game's configuration, for a first run's copy.
-inline const std::string kOtherConfig =
-    "C:\\DOORS\\GAME2\\\r\nSECOND BBS\r\nC:\\DOORS\\GAME2\\MIREFEN\\\r\nOWL\r\nTHE SYSOP\r\n9\r\n";
-
 // Makes the flow's starting tree at `root`, with `MIRECFG.EXE` a copy of the built program (a
 // link to it cannot be followed on every file system).
 void MakeFlowTree(const WritingFlow& flow, const std::string& root);
