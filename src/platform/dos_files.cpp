@@ -467,11 +467,14 @@ bool ChangeOwner(int fd, uid_t owner, gid_t group) {
   return fchown(fd, owner, group) == 0 || Unsupported(errno);
 }
 
-// Sets a file's permission bits. A file system without modes keeps the ones it gives (FAT and
-// SMB answer EPERM for every file, also for one the runner has just made and owns), and that is
-// no failure.
+// Sets a file's permission bits. A file system without modes keeps the ones it gives, and that
+// is no failure: FAT and SMB answer EPERM even to the file's owner and to root, where for anyone
+// else EPERM is the refusal it says.
 bool ChangeMode(int fd, mode_t mode) {
-  return fchmod(fd, mode) == 0 || errno == EPERM || Unsupported(errno);
+  if (fchmod(fd, mode) == 0 || Unsupported(errno)) return true;
+  if (errno != EPERM) return false;
+  struct stat info;
+  return fstat(fd, &info) == 0 && (info.st_uid == geteuid() || geteuid() == 0);
 }
 
 // Gives a new file its final owner, group and mode before it is put in place: those of the file
