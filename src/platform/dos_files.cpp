@@ -129,6 +129,56 @@ int CheckLocksStillOurs() {
   return kAccessDenied;
 }
 int GiveFinalAttributes(int fd, const struct stat* replaced);
+bool FlushFile(int fd);
+int CreateWorkFile(const std::string& target, std::string* work, int* fd);
+int OpenRegular(const std::string& path, int flags, bool writing, int* error);
+
+// Copies the rest of one file into another.
+int CopyBytes(int from, int to) {
+  std::vector<char> buffer(kBufferSize);
+  for (;;) {
+    const ssize_t got = read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return kReadPastEnd;
+    if (got == 0) return kOk;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return kDiskWriteError;
+      done += put;
+    }
+  }
+}
+
+// Puts a file in the place of one on another file system (a followed link to a list kept
+// elsewhere): copied into a work file beside the target, put on disk and renamed over it, as a
+// file written anew is; the source goes once the copy is in place.
+int CopyOver(const Resolved& source, const Resolved& target) {
+  int error = kOk;
+  const int in = OpenRegular(source.path, O_RDONLY, false, &error);
+  if (in < 0) return error;
+  std::string work;
+  int out = -1;
+  error = CreateWorkFile(target.file, &work, &out);
+  if (error == kOk) {
+    platform::NoteWorkFile(work);
+    error = CopyBytes(in, out);
+    if (error == kOk) error = GiveFinalAttributes(out, target.exists ? &target.info : nullptr);
+    if (error == kOk && !FlushFile(out)) error = kDiskWriteError;
+    if (close(out) != 0 && error == kOk) error = kDiskWriteError;
+    if (error == kOk) error = CheckLocksStillOurs();
+    if (error == kOk && rename(work.c_str(), target.file.c_str()) != 0)
+      error = internal::ErrorFromErrno(errno, true);
+    if (error != kOk) unlink(work.c_str());
+    platform::ForgetWorkFile(work);
+  }
+  close(in);
+  if (error != kOk) return error;
+  // The copy is in place: a source that cannot go only leaves a spare copy behind.
+  unlink(source.path.c_str());
+  FlushFolder(source.parent);
+  return FlushFolder(target.file_parent);
+}
 
 std::string LastComponent(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -255,8 +305,11 @@ int Rename(std::string_view from, std::string_view to) {
     if (error != kOk) return error;
   }
   if (int error = CheckLocksStillOurs(); error != kOk) return error;
-  if (rename(source.path.c_str(), target.file.c_str()) != 0)
+  if (rename(source.path.c_str(), target.file.c_str()) != 0) {
+    // A followed link may name a file on another file system, where no rename reaches.
+    if (errno == EXDEV) return CopyOver(source, target);
     return internal::ErrorFromErrno(errno, false);
+  }
   return FlushFolder(target.file_parent);
 }
 
@@ -338,33 +391,52 @@ bool TextReader::AtEnd() {
   return Peek() == EOF && error_ == kOk;
 }
 
+// The next byte of the current line, or kLineEnd where the line ends: at its CR (with an LF
+// right after it), a lone LF, a byte 26, the end of the file or a failed read.
+constexpr int kLineEnd = -2;
+
+int TextReader::NextLineByte() {
+  int c = getc_unlocked(file_);
+  if (c == EOF) {
+    if (std::ferror(file_)) error_ = kReadPastEnd;
+    return kLineEnd;
+  }
+  if (c == kEndOfFileByte) {
+    // Stays unread, so that every later read ends here too.
+    std::ungetc(c, file_);
+    return kLineEnd;
+  }
+  if (c == '\n') return kLineEnd;
+  if (c == '\r') {
+    int next = getc_unlocked(file_);
+    if (next != '\n' && next != EOF) std::ungetc(next, file_);
+    return kLineEnd;
+  }
+  return c;
+}
+
 std::string TextReader::ReadLine(std::size_t max_length) {
   std::string line;
   if (file_ == nullptr || error_ != kOk) return line;
-  for (;;) {
-    int c = getc_unlocked(file_);
-    if (c == EOF) {
-      if (std::ferror(file_)) error_ = kReadPastEnd;
-      break;
-    }
-    if (c == kEndOfFileByte) {
-      // Stays unread, so that every later read ends here too.
-      std::ungetc(c, file_);
-      break;
-    }
-    if (c == '\n') break;
-    if (c == '\r') {
-      int next = getc_unlocked(file_);
-      if (next != '\n' && next != EOF) std::ungetc(next, file_);
-      break;
-    }
+  for (int c; (c = NextLineByte()) != kLineEnd;)
     if (line.size() < max_length) line.push_back(static_cast<char>(c));
-  }
   return line;
 }
 
-std::string TextReader::ReadWholeLine() {
-  return ReadLine(std::string::npos);
+std::string TextReader::ReadLinePiece(std::size_t max_length, bool* line_ended) {
+  std::string piece;
+  *line_ended = true;
+  if (file_ == nullptr || error_ != kOk) return piece;
+  for (int c; (c = NextLineByte()) != kLineEnd;) {
+    if (piece.size() >= max_length) {
+      // The piece is full: the byte begins the next one.
+      std::ungetc(c, file_);
+      *line_ended = false;
+      break;
+    }
+    piece.push_back(static_cast<char>(c));
+  }
+  return piece;
 }
 
 int TextReader::Close() {
@@ -522,14 +594,24 @@ bool AbsentInEverySpelling(const std::string& path) {
   return HasOtherSpelling(folder, LastComponent(path)) == false;
 }
 
+// The rename that fails on an existing name (errno set when false).
+bool RenameExclusive(const std::string& from, const std::string& to) {
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// A second name for a file, failing on an existing name (errno set when false).
+bool LinkExclusive(const std::string& from, const std::string& to) {
+  return link(from.c_str(), to.c_str()) == 0;
+}
+
 // Moves the work file to a name that must stay free: never over a file that appeared meanwhile.
 // The caller holds the name's lock and has found it free in every spelling.
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
+  if (RenameExclusive(from, to)) return kOk;
   if (errno == EEXIST) return kAccessDenied;
   if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
   // A file system without the no-replace rename: a hard link fails on an existing name too.
-  if (link(from.c_str(), to.c_str()) == 0) {
+  if (LinkExclusive(from, to)) {
     unlink(from.c_str());
     return kOk;
   }

@@ -358,7 +358,8 @@ TEST(SharedFolders, NoFlowWritesThroughANodesLink) {
         TempTree elsewhere;
         chmod(elsewhere.root().c_str(), 0755);
         const std::string victim = elsewhere.Host("victim");
-        Write(victim, "the sysop's own file\r\n");
+        // A comment line: read through a hard link as a list, it is a list without entries.
+        Write(victim, "; the sysop's own file\r\n");
         const std::string victim_attributes = Attributes(victim);
         const std::string planted = shared.Host(name);
         fs::remove(planted);
@@ -381,7 +382,7 @@ TEST(SharedFolders, NoFlowWritesThroughANodesLink) {
             EXPECT_NE(result.errors.find("Runtime error 5 at "), std::string::npos);
           }
         }
-        EXPECT_EQ(Read(victim), "the sysop's own file\r\n");
+        EXPECT_EQ(Read(victim), "; the sysop's own file\r\n");
         EXPECT_EQ(Attributes(victim), victim_attributes);
         EXPECT_EQ(elsewhere.Names(""), std::vector<std::string>{"victim"});
         if (refused) continue;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,15 +233,57 @@ TEST_F(DosFilesTest, LinesEndAtCrCrLfOrLoneLfAndTheFileAtCtrlZ) {
   }
 }
 
-TEST_F(DosFilesTest, LinesAreCutToTheAskedLengthOrReadWhole) {
+TEST_F(DosFilesTest, LinesAreCutToTheAskedLengthOrReadInPieces) {
   const std::string long_line = std::string(255, 'a') + std::string(45, 'b');
   tree.WriteFile("OUT.7", long_line + "\r\n" + long_line + "\r\nTHIRD\r\n");
   dos::TextReader reader;
   ASSERT_EQ(reader.Open("OUT.7"), dos::kOk);
   EXPECT_EQ(reader.ReadLine(10), "aaaaaaaaaa");
-  EXPECT_EQ(reader.ReadWholeLine(), long_line);
+  std::string pieces;
+  bool line_ended = false;
+  for (int n = 0; n < 5 && !line_ended; ++n) pieces += reader.ReadLinePiece(100, &line_ended);
+  EXPECT_TRUE(line_ended);
+  EXPECT_EQ(pieces, long_line);
   EXPECT_EQ(reader.ReadLine(), "THIRD");
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// A line read in pieces of four: each piece, and whether the line ended with it. A line end
+// right after a full piece ends the line with that piece; the reading rules stay as for lines.
+TEST_F(DosFilesTest, PiecesOfALineEndWhereTheLineEnds) {
+  using Piece = std::pair<std::string, bool>;
+  struct Case {
+    std::string bytes;
+    std::vector<Piece> pieces;  // read until AtEnd
+  };
+  const Case cases[] = {
+      {"ABCDEFGH\r\nIJ\r\n", {{"ABCD", false}, {"EFGH", true}, {"IJ", true}}},
+      {"ABCDE\nF", {{"ABCD", false}, {"E", true}, {"F", true}}},
+      {"ABCDEFGH\rX", {{"ABCD", false}, {"EFGH", true}, {"X", true}}},
+      {"ABCD\x1a"
+       "EFGH\r\n",
+       {{"ABCD", true}}},
+      {"ABCDE\x1a", {{"ABCD", false}, {"E", true}}},
+      {"\r\n\r\nAB", {{"", true}, {"", true}, {"AB", true}}},
+      {"ABCDEFG", {{"ABCD", false}, {"EFG", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    tree.WriteFile("TEXT.TXT", c.bytes);
+    dos::TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\text.txt"), dos::kOk);
+    std::vector<Piece> pieces;
+    while (!reader.AtEnd() && pieces.size() < 10) {
+      bool line_ended = false;
+      std::string piece = reader.ReadLinePiece(4, &line_ended);
+      pieces.emplace_back(piece, line_ended);
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    bool line_ended = false;
+    EXPECT_EQ(reader.ReadLinePiece(4, &line_ended), "");
+    EXPECT_TRUE(line_ended);
+    EXPECT_EQ(reader.error(), dos::kOk);
+  }
 }
 
 TEST_F(DosFilesTest, CreateWritesCrLfLinesUnderOneSpelling) {
@@ -581,6 +624,34 @@ TEST_F(DosFilesTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
     EXPECT_EQ(Listing("shared"), std::vector<std::string>{"3RDPARTY.DAT"});
     std::filesystem::remove(tree.Host("lord/MIREFEN.DEL"));
   }
+}
+
+// A followed link may name a file on another file system, which no rename reaches: the file
+// renamed onto the link is copied there whole, through a work file beside that file.
+TEST_F(DosFilesTest, ARenameOntoALinkToAnotherFileSystemPutsTheFileThere) {
+  struct stat here, there;
+  if (stat(tree.root().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  std::string folder = "/dev/shm/mirecfg-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string list = folder + "/3RDPARTY.DAT";
+  std::ofstream(list, std::ios::binary) << "OLD\r\n";
+  ASSERT_EQ(chmod(list.c_str(), 0640), 0);
+  tree.MakeDir("lord");
+  std::filesystem::create_symlink(list, tree.Host("lord/3RDPARTY.DAT"));
+  tree.WriteFile("lord/MIREFEN.DEL", "NEW\r\n");
+  EXPECT_EQ(dos::Rename("C:\\LORD\\MIREFEN.DEL", "C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+  EXPECT_EQ(testing_support::ReadHostFile(list), "NEW\r\n");
+  struct stat info;
+  ASSERT_EQ(stat(list.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Listing("lord"), std::vector<std::string>{"3RDPARTY.DAT"});
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("lord/3RDPARTY.DAT")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+  std::filesystem::remove_all(folder);
 }
 
 // Where a file is expected, a FIFO is refused at once, never waited on; so is a folder.
