@@ -73,7 +73,7 @@ void RunError(int error, std::string_view place) {
   CurrentFrontEnd().ReportError(EscapeControls(report));
   // Why a name was refused, where the error number alone does not say (a link not followed).
   if (const std::string& note = dos::RefusalNote(); !note.empty())
-    CurrentFrontEnd().ReportError(EscapeControls("MIRECFG.EXE: " + note));
+    CurrentFrontEnd().ReportNote(EscapeControls("MIRECFG.EXE: " + note));
   console::EndProgram(error);
 }
 
