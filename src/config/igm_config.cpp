@@ -69,18 +69,23 @@ void ResetIgmConfig() {
   MaxVisits = 0;
 }
 
-void ReadConfigAtStartUp() {
+void ReadStartUpValues(dos::TextReader& reader) {
   constexpr const char* kRoutine = "ReadConfigAtStartUp";
-  const Text255 name = ConfigFile;
-  LockFile(name);
-  dos::TextReader reader;
-  platform::CheckIo(reader.Open(name.view()), kRoutine, name);
   ReadFirstFiveLines(reader, kRoutine);
   // A file without a sixth line, or with one blank, allows the module's usual five visits.
   const bool no_sixth_line = reader.AtEnd();
   MaxVisitsText = ReadConfigLine(reader, kRoutine);
   if (no_sixth_line || MaxVisitsText == " ") MaxVisitsText = "5";
   DeriveMaxVisits();
+}
+
+void ReadConfigAtStartUp() {
+  constexpr const char* kRoutine = "ReadConfigAtStartUp";
+  const Text255 name = ConfigFile;
+  LockFile(name);
+  dos::TextReader reader;
+  platform::CheckIo(reader.Open(name.view()), kRoutine, name);
+  ReadStartUpValues(reader);
   platform::CheckIo(reader.Close(), kRoutine, name);
   UnlockFile(name);
 }

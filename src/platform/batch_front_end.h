@@ -19,6 +19,8 @@ enum class BatchColours { kNone, kAnsi };
 // SGR sequences (less -R shows them), and a row keeps its trailing blanks where they differ
 // from light grey on black.
 std::string BatchScreenText(const Screen& screen, BatchColours colours = BatchColours::kNone);
+// One row as plain text: UTF-8, trailing blanks removed.
+std::string PlainRowText(const Screen& screen, int row);
 
 class BatchFrontEnd : public FrontEnd {
  public:
