@@ -10,7 +10,6 @@
 #include "lord/install.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
-#include "shell/start_up.h"
 #include "state/program_state.h"
 
 namespace dos = platform::dos;
@@ -143,7 +142,6 @@ void WriteFileFacts(JsonWriter& json, const FileStatus& file) {
 
 // MIREFEN.CFG read by the start-up read's rules, without its lock.
 void ReadConfigValues(StatusFacts& facts) {
-  if (!LocateConfiguration()) return;
   dos::TextReader reader;
   platform::CheckIo(reader.Open(ConfigFile.view()), "status", ConfigFile);
   ReadStartUpValues(reader);
@@ -165,7 +163,7 @@ StatusFacts GatherStatus() {
   StatusFacts facts;
   facts.module_folder = StartDir.str();
   facts.module_folder_host = dos::ToHostPath(StartDir.view()).path;
-  facts.config = LookAt(StartDir + "MIREFEN.CFG");
+  facts.config = LookAt(ConfigFile.str());
   if (facts.config.readable) ReadConfigValues(facts);
   for (const std::string& guarded : GuardedNames())
     if (std::optional<LockStatus> lock = LockOf(guarded)) facts.locks.push_back(*lock);

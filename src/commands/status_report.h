@@ -48,8 +48,9 @@ struct StatusFacts {
   std::vector<LockStatus> locks;
 };
 
-// Looks at everything; the program state must have been started (StartDir set). Reads
-// MIREFEN.CFG into the configuration when it is there. Takes no lock: it never waits for another
+// Looks at everything, with IgmPath and ConfigFile pointing at the program's folder and its
+// MIREFEN.CFG (as LocateConfiguration leaves them). Reads MIREFEN.CFG into the configuration
+// when it is there. Takes no lock: it never waits for another
 // program and never breaks another's lock.
 StatusFacts GatherStatus();
 

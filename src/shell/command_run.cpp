@@ -1,4 +1,4 @@
-#include "commands/command_run.h"
+#include "shell/command_run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +45,12 @@ struct Outcome {
   std::string result;
   int exit_status = 0;
 };
+
+// The status as it stands now, from the program's folder.
+StatusFacts StatusNow() {
+  LocateConfiguration();
+  return GatherStatus();
+}
 
 // The configuration in the program's folder read as start-up reads it, when it is there.
 void LoadConfiguration() {
@@ -127,7 +133,7 @@ Outcome JudgeInstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
   if (IsInstalled) return {"already-installed", 0};
-  status_facts = GatherStatus();
+  status_facts = StatusNow();
   if (status_facts->installed) return {"installed", 0};
   return {"not-installed", kNotDoneStatus};
 }
@@ -136,7 +142,7 @@ Outcome JudgeUninstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
   if (!before->installed) return {"not-installed", 0};
-  status_facts = GatherStatus();
+  status_facts = StatusNow();
   if (!status_facts->installed) return {"uninstalled", 0};
   return {"entry-remains", kNotDoneStatus};
 }
@@ -266,7 +272,7 @@ int RunCommand(int argc, char** argv) {
   StartProgramState();
   switch (kind) {
     case CommandKind::kStatus:
-      status_facts = GatherStatus();
+      status_facts = StatusNow();
       break;
     case CommandKind::kConfigure:
       RunConfigure();
@@ -278,12 +284,12 @@ int RunCommand(int argc, char** argv) {
       InstallIgm();
       break;
     case CommandKind::kUninstall:
-      before = GatherStatus();
+      before = StatusNow();
       LoadConfiguration();
       UninstallIgm();
       break;
     case CommandKind::kReport:
-      before = GatherStatus();
+      before = StatusNow();
       LoadConfiguration();
       RunUsageReports();
   }
