@@ -23,6 +23,10 @@ class JsonWriter {
   JsonWriter& Number(std::int64_t value);
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
+  // The value when it is known, null otherwise.
+  JsonWriter& NumberIf(bool known, std::int64_t value) { return known ? Number(value) : Null(); }
+  JsonWriter& BoolIf(bool known, bool value) { return known ? Bool(value) : Null(); }
+  JsonWriter& Cp437If(bool known, std::string_view text) { return known ? Cp437(text) : Null(); }
 
   // The whole text, ended by a line end.
   std::string Finished() const { return out_ + "\n"; }

@@ -10,6 +10,7 @@
 #include "lord/install.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
+#include "reports/usage_report.h"
 #include "state/program_state.h"
 
 namespace dos = platform::dos;
@@ -128,11 +129,7 @@ void BeginFile(JsonWriter& json, const FileStatus& file) {
   json.Key("file").Cp437(file.name);
   json.Key("present").Bool(file.facts.exists);
   json.Key("readable").Bool(file.readable);
-  json.Key("error");
-  if (file.error != 0)
-    json.Number(file.error);
-  else
-    json.Null();
+  json.Key("error").NumberIf(file.error != 0, file.error);
 }
 
 void WriteFileFacts(JsonWriter& json, const FileStatus& file) {
@@ -220,9 +217,9 @@ std::vector<std::string> StatusLines(const StatusFacts& facts) {
   }
   add("MirePlay.dat:    ", Presence(facts.players) + ": " + facts.players.name);
   if (facts.players.facts.regular) {
-    add("  Players:       ", std::to_string(facts.players.facts.size / 115) + " whole records, " +
-                                 std::to_string(facts.players.facts.size % 115) +
-                                 " bytes left over");
+    add("  Players:       ",
+        std::to_string(facts.players.facts.size / kPlayerRecordSize) + " whole records, " +
+            std::to_string(facts.players.facts.size % kPlayerRecordSize) + " bytes left over");
   }
   add("MF-Usage.txt:    ", Presence(facts.report) + ": " + facts.report.name);
   if (facts.report.facts.regular) {
@@ -270,26 +267,10 @@ void WriteStatusMembers(JsonWriter& json, const StatusFacts& facts) {
   json.Key("list");
   if (facts.folders_known) {
     BeginFile(json, facts.list);
-    json.Key("installed");
-    if (facts.list_read)
-      json.Bool(facts.installed);
-    else
-      json.Null();
-    json.Key("program_line");
-    if (facts.installed)
-      json.Cp437(facts.program_line);
-    else
-      json.Null();
-    json.Key("name_line");
-    if (facts.name_line)
-      json.Cp437(*facts.name_line);
-    else
-      json.Null();
-    json.Key("entries");
-    if (facts.list_read)
-      json.Number(facts.entries);
-    else
-      json.Null();
+    json.Key("installed").BoolIf(facts.list_read, facts.installed);
+    json.Key("program_line").Cp437If(facts.installed, facts.program_line);
+    json.Key("name_line").Cp437If(facts.name_line.has_value(), facts.name_line.value_or(""));
+    json.Key("entries").NumberIf(facts.list_read, facts.entries);
     json.EndObject();
   } else {
     json.Null();
@@ -298,11 +279,7 @@ void WriteStatusMembers(JsonWriter& json, const StatusFacts& facts) {
   json.Key("news");
   if (facts.folders_known) {
     BeginFile(json, facts.news);
-    json.Key("announced");
-    if (facts.news_read)
-      json.Bool(facts.announced);
-    else
-      json.Null();
+    json.Key("announced").BoolIf(facts.news_read, facts.announced);
     json.EndObject();
   } else {
     json.Null();
@@ -310,25 +287,18 @@ void WriteStatusMembers(JsonWriter& json, const StatusFacts& facts) {
 
   json.Key("players");
   BeginFile(json, facts.players);
-  json.Key("records");
-  if (facts.players.facts.regular)
-    json.Number(static_cast<std::int64_t>(facts.players.facts.size / 115));
-  else
-    json.Null();
-  json.Key("leftover_bytes");
-  if (facts.players.facts.regular)
-    json.Number(static_cast<std::int64_t>(facts.players.facts.size % 115));
-  else
-    json.Null();
+  json.Key("records").NumberIf(
+      facts.players.facts.regular,
+      static_cast<std::int64_t>(facts.players.facts.size / kPlayerRecordSize));
+  json.Key("leftover_bytes")
+      .NumberIf(facts.players.facts.regular,
+                static_cast<std::int64_t>(facts.players.facts.size % kPlayerRecordSize));
   json.EndObject();
 
   json.Key("report");
   BeginFile(json, facts.report);
-  json.Key("size");
-  if (facts.report.facts.regular)
-    json.Number(static_cast<std::int64_t>(facts.report.facts.size));
-  else
-    json.Null();
+  json.Key("size").NumberIf(facts.report.facts.regular,
+                            static_cast<std::int64_t>(facts.report.facts.size));
   json.Key("modified");
   if (facts.report.facts.regular)
     json.Utf8(Iso8601(facts.report.facts.modified));
