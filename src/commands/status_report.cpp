@@ -8,6 +8,7 @@
 #include "files/file_locks.h"
 #include "lord/add_on_list.h"
 #include "lord/install.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "reports/usage_report.h"
@@ -179,12 +180,32 @@ StatusFacts GatherStatus() {
   return facts;
 }
 
+namespace {
+
+// Code page 437 as the screen shows it: every byte its glyph, so that no control byte from a
+// file reaches the terminal that shows the lines.
+std::string Glyphs(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) out += platform::Cp437ToUtf8(static_cast<std::uint8_t>(c));
+  return out;
+}
+
+// A host path with its control bytes as "?".
+std::string PrintableHostPath(std::string path) {
+  for (char& c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return path;
+}
+
+}  // namespace
+
 std::vector<std::string> StatusLines(const StatusFacts& facts) {
   std::vector<std::string> lines;
   auto add = [&](std::string_view label, const std::string& cp437) {
-    lines.push_back(std::string(label) + Cp437TextToUtf8(cp437));
+    lines.push_back(std::string(label) + Glyphs(cp437));
   };
-  add("Module folder:   ", facts.module_folder + " (" + facts.module_folder_host + ")");
+  lines.push_back("Module folder:   " + Glyphs(facts.module_folder) + " (" +
+                  PrintableHostPath(facts.module_folder_host) + ")");
   add("MIREFEN.CFG:     ", Presence(facts.config) + ": " + facts.config.name);
   if (facts.config_read) {
     add("  LORD folder:   ", facts.lord_dir);

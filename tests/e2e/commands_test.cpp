@@ -247,7 +247,10 @@ Json RunJson(const TempTree& tree, std::vector<std::string> args, int expected_s
   args.push_back("--json");
   const testing_support::BatchResult result = RunCommand(tree, args);
   EXPECT_EQ(result.status, expected_status) << result.output << result.errors;
-  EXPECT_EQ(result.errors, "");
+  // Standard error is for a run-time error's report alone.
+  if (expected_status == 0 || expected_status == 10) {
+    EXPECT_EQ(result.errors, "");
+  }
   try {
     return ParseJson(result.output);
   } catch (const std::exception& error) {
@@ -276,6 +279,7 @@ struct FlowCase {
   std::string keys;
   int command_status;
   const char* result;
+  int batch_status = 0;
 };
 
 const std::vector<FlowCase> kFlowCases = {
@@ -366,6 +370,15 @@ const std::vector<FlowCase> kFlowCases = {
      "xR",
      10,
      "no-database"},
+    {"InstallWithANewsFileThatCannotBeMade",
+     {"--config"},
+     {{"DOORS/LORD/LOGNOW.TXT/NOTE", "a folder in the news file's place"}},
+     {},
+     {"install", "--announce"},
+     "xIxn\r",
+     5,
+     "error",
+     5},
     {"ConfigureInTheEditor",
      {"--config"},
      {},
@@ -442,7 +455,13 @@ TEST(Commands, LeaveTheFilesAsTheFlowsDrivenByKeysDo) {
     EXPECT_EQ(answer["command"].text, c.command[0]);
     EXPECT_EQ(answer["result"].text, c.result);
     EXPECT_EQ(answer["exit_status"].number, c.command_status);
-    EXPECT_TRUE(answer["error"].IsNull());
+    if (c.command_status == c.batch_status && c.batch_status != 0) {
+      EXPECT_EQ(answer["error"].text.rfind("Runtime error " + std::to_string(c.batch_status), 0),
+                0u);
+      EXPECT_EQ(answer["lines"].items.back().text, answer["error"].text);
+    } else {
+      EXPECT_TRUE(answer["error"].IsNull());
+    }
     EXPECT_EQ(answer["lines"].kind, Json::Kind::kArray);
 
     testing_support::BatchRun run;
@@ -451,7 +470,7 @@ TEST(Commands, LeaveTheFilesAsTheFlowsDrivenByKeysDo) {
     run.drives = "C=" + by_keys.root();
     run.keys = c.keys;
     const testing_support::BatchResult batch = testing_support::RunBatch(run);
-    ASSERT_EQ(batch.status, 0) << batch.errors << batch.output;
+    ASSERT_EQ(batch.status, c.batch_status) << batch.errors << batch.output;
 
     const std::map<std::string, std::string> after_keys = Snapshot(by_keys.root());
     EXPECT_EQ(Snapshot(by_command.root()), after_keys);
@@ -612,6 +631,11 @@ TEST(Commands, StatusOfADamagedTreeChangesNothing) {
             std::string::npos)
       << plain.output;
   EXPECT_NE(plain.output.find("  Name line:     (none: the list ends)\n"), std::string::npos);
+  // A control byte of a file reaches the terminal as the glyph the PC shows for it.
+  EXPECT_NE(plain.output.find("  Board name:    `!FEN\xe2\x98\xba\xc3\xa9\"\\\n"),
+            std::string::npos)
+      << plain.output;
+  for (char c : plain.output) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
   EXPECT_NE(plain.output.find("Lock file:       C:\\DOORS\\LORD\\LOGNOW.TXX, "), std::string::npos);
   EXPECT_EQ(Snapshot(tree.root()), before);
 
