@@ -383,8 +383,10 @@ const std::vector<FlowCase> kFlowCases = {
      {"--config"},
      {},
      {},
-     {"configure", "--lord-dir", "c:\\doors\\lord", "--board", "Fen Café", "--visits", "9"},
-     "xCLc:\\doors\\lord\rNFen Caf\x82\rC9\rQxQ",
+     // A name that fills the editor's field of 40.
+     {"configure", "--lord-dir", "c:\\doors\\lord", "--board", "Fen Café", "--sysop-name",
+      "Ann " + std::string(36, 's'), "--visits", "9"},
+     "xCLc:\\doors\\lord\rNFen Caf\x82\rBAnn " + std::string(36, 's') + "\rC9\rQxQ",
      0,
      "saved"},
     {"ConfigureWithoutValuesSavesAgain", {"--config"}, {}, {}, {"configure"}, "xCQxQ", 0, "saved"},
