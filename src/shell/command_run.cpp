@@ -132,8 +132,8 @@ Outcome JudgeConfigure() {
 Outcome JudgeInstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
-  if (IsInstalled) return {"already-installed", 0};
   status_facts = StatusNow();
+  if (IsInstalled) return {"already-installed", 0};
   if (status_facts->installed) return {"installed", 0};
   return {"not-installed", kNotDoneStatus};
 }
@@ -141,8 +141,8 @@ Outcome JudgeInstall() {
 Outcome JudgeUninstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
-  if (!before->installed) return {"not-installed", 0};
   status_facts = StatusNow();
+  if (!before->installed) return {"not-installed", 0};
   if (!status_facts->installed) return {"uninstalled", 0};
   return {"entry-remains", kNotDoneStatus};
 }

@@ -589,7 +589,11 @@ TEST(Commands, StatusThroughInstallAndUninstall) {
   EXPECT_EQ(status["report"]["modified"].text.size(), std::string("2026-12-24T08:00:00Z").size());
 
   // Uninstalling again is no error either.
-  EXPECT_EQ(RunJson(tree, {"uninstall"}, 0)["result"].text, "not-installed");
+  const Json again = RunJson(tree, {"uninstall"}, 0);
+  EXPECT_EQ(again["result"].text, "not-installed");
+  EXPECT_FALSE(again["installed_before"].boolean);
+  EXPECT_FALSE(again["installed"].boolean);
+  EXPECT_TRUE(again["announced"].boolean);
 }
 
 TEST(Commands, StatusOfADamagedTreeChangesNothing) {
