@@ -18,7 +18,7 @@ FileFacts LookUpFile(std::string_view dos_name) {
   }
   struct stat info {};
   if (stat(host.path.c_str(), &info) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) facts.error = errno == EACCES ? kAccessDenied : 5;
+    if (errno != ENOENT && errno != ENOTDIR) facts.error = kAccessDenied;
     return facts;
   }
   facts.exists = true;
