@@ -50,6 +50,9 @@ std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& i) {
     if ((next & 0xc0) != 0x80) return std::nullopt;
     ch = (ch << 6) | (next & 0x3f);
   }
+  // The shortest form only: an overlong one would spell a character in disguise.
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (ch < kSmallest[length] || ch > 0x10ffff || (ch >= 0xd800 && ch < 0xe000)) return std::nullopt;
   return ch;
 }
 

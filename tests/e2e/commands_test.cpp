@@ -674,6 +674,7 @@ TEST(Commands, RefusedCommandLinesTouchNothing) {
       {{"configure", "--board", "a\tb"}, "control character"},
       {{"configure", "--board", "\xe2\x98\xba"}, "code page 437 lacks"},
       {{"configure", "--board", "\xff"}, "not valid UTF-8"},
+      {{"configure", "--board", "\xc0\xaf"}, "not valid UTF-8"},
       {{"configure", "--board", "X", "--board=Y"}, "--board is given twice."},
       {{"configure", "--copy-from", ""}, "--copy-from needs"},
       {{"configure", "--copy-from", "C:\\DOORS\\OTHER"}, "is there: nothing was changed."},
