@@ -121,6 +121,10 @@ void ReportInstalledAlready() {
 
 }  // namespace
 
+std::span<const std::string_view> AnnouncementLines() {
+  return kAnnouncement;
+}
+
 void InstallIgm() {
   ShowCursor();
   console::ClearScreen();

@@ -185,6 +185,26 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string JoinFolder(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// An exclusive create that found the name taken is tried this many times in all, while the name
+// turns out to have been gone.
+constexpr int kCreateAttempts = 3;
+
+// True when the name is not there when it is opened. On a network file system an exclusive
+// create can be refused from the client's memory of the folder, after the name went on the
+// server; an open is asked of the server, and one that finds nothing makes the client forget.
+bool GoneOnOpen(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == ENOENT;
+}
+
 }  // namespace
 
 namespace internal {
@@ -296,10 +316,20 @@ int Rename(std::string_view from, std::string_view to) {
 int CreateExclusive(std::string_view dos_name, std::string* host_path, int* kept_fd) {
   Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
-  if (target.exists) return kFileExists;
-  if (int error = internal::CheckFolderWritable(target.parent); error != kOk) return error;
-  int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST ? kFileExists : internal::ErrorFromErrno(errno, true);
+  if (int error = internal::CheckFolderWritable(target.parent); error != kOk)
+    return target.exists ? kFileExists : error;
+  // Whether the name is free is asked of the file system by the create itself, never taken from
+  // the look above: a network file system answers that from what it saw a while ago.
+  int fd = -1;
+  for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
+    fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
+    if (!GoneOnOpen(target.path)) return kFileExists;
+    // The name only looked taken; made anew, it is spelled as a new name is.
+    target.path = JoinFolder(target.parent, internal::UpperAscii(LastComponent(target.path)));
+  }
+  if (fd < 0) return kFileExists;
   const int kept = kept_fd != nullptr ? dup(fd) : -1;
   auto give_up = [&](int error) {
     unlink(target.path.c_str());
@@ -497,14 +527,26 @@ mode_t NewFileMode() {
   return mode;
 }
 
-// Sets a file's owner and group (-1 leaves one as it is). False when the runner may not.
-bool ChangeOwner(int fd, uid_t owner, gid_t group) {
-  return fchown(fd, owner, group) == 0;
+// True for the answers of a file system that does not have a call at all (FAT, SMB without Unix
+// extensions, many FUSE file systems), as against one that refused it to this runner.
+bool Unsupported(int host_errno) {
+  return host_errno == EINVAL || host_errno == ENOSYS || host_errno == EOPNOTSUPP;
 }
 
-// Sets a file's permission bits.
+// Sets a file's owner and group (-1 leaves one as it is). False when the runner may not; a file
+// system without owners keeps the ones it gives, and that is no failure.
+bool ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return fchown(fd, owner, group) == 0 || Unsupported(errno);
+}
+
+// Sets a file's permission bits. A file system without modes keeps the ones it gives, and that
+// is no failure: FAT and SMB answer EPERM even to the file's owner and to root, where for anyone
+// else EPERM is the refusal it says.
 bool ChangeMode(int fd, mode_t mode) {
-  return fchmod(fd, mode) == 0;
+  if (fchmod(fd, mode) == 0 || Unsupported(errno)) return true;
+  if (errno != EPERM) return false;
+  struct stat info;
+  return fstat(fd, &info) == 0 && (info.st_uid == geteuid() || geteuid() == 0);
 }
 
 // Gives a new file its final owner, group and mode before it is put in place: those of the file
@@ -527,19 +569,20 @@ int GiveFinalAttributes(int fd, const struct stat* replaced) {
 }
 
 // Puts a folder's entries on disk. Some file systems cannot flush a folder; they say so with
-// EINVAL or EROFS, and there is nothing more to do.
+// EINVAL, ENOSYS, EOPNOTSUPP or EROFS, and there is nothing more to do.
 int FlushFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return kDiskWriteError;
   int result = kOk;
-  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) result = kDiskWriteError;
+  if (fsync(fd) != 0 && !Unsupported(errno) && errno != EROFS) result = kDiskWriteError;
   close(fd);
   return result;
 }
 
-// Puts a file's data on disk, as FlushFolder does for folders.
+// Puts a file's data on disk, as FlushFolder does for folders: a file system that cannot flush
+// says so in the same way.
 bool FlushFile(int fd) {
-  return fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  return fsync(fd) == 0 || Unsupported(errno) || errno == EROFS;
 }
 
 // True when the host path is there in no spelling; false also when it cannot be told.
@@ -551,7 +594,6 @@ bool AbsentInEverySpelling(const std::string& path) {
   return HasOtherSpelling(folder, LastComponent(path)) == false;
 }
 
-// Moves the work file to a name that must stay free: never over a file that appeared meanwhile.
 // The rename that fails on an existing name (errno set when false).
 bool RenameExclusive(const std::string& from, const std::string& to) {
   return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
@@ -562,17 +604,26 @@ bool LinkExclusive(const std::string& from, const std::string& to) {
   return link(from.c_str(), to.c_str()) == 0;
 }
 
+// Moves the work file to a name that must stay free: never over a file that appeared meanwhile.
+// The caller holds the name's lock and has found it free in every spelling.
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (RenameExclusive(from, to)) return kOk;
   if (errno == EEXIST) return kAccessDenied;
-  if (errno != EINVAL && errno != ENOSYS) return internal::ErrorFromErrno(errno, true);
+  if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
   // A file system without the no-replace rename: a hard link fails on an existing name too.
   if (LinkExclusive(from, to)) {
     unlink(from.c_str());
     return kOk;
   }
   if (errno == EEXIST) return kAccessDenied;
-  return internal::ErrorFromErrno(errno, true);
+  if (errno != EPERM && !Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
+  // Nor hard links (FAT, SMB): the name is looked at once more and the work file renamed to it.
+  // Readers that honour the lock still see no file or the whole new one; only a writer that
+  // ignores the lock and makes the name in the moment between could have its file replaced.
+  struct stat info;
+  if (lstat(to.c_str(), &info) == 0 || errno != ENOENT) return kAccessDenied;
+  if (rename(from.c_str(), to.c_str()) != 0) return internal::ErrorFromErrno(errno, true);
+  return kOk;
 }
 
 }  // namespace
