@@ -56,7 +56,13 @@ int CursorRow() {
 }
 
 void WriteChar(std::uint8_t ch) {
+  const int row = screen.cursor_row();
+  if (ch == 10) CurrentFrontEnd().RowEnded(screen, row);
+  // A glyph in column 80 moves the cursor on; on the last row the screen scrolls up under it.
+  const bool wraps =
+      ch != 7 && ch != 8 && ch != 10 && ch != 13 && screen.cursor_column() == kScreenColumns;
   if (screen.WriteChar(ch)) CurrentFrontEnd().Bell();
+  if (wraps) CurrentFrontEnd().RowEnded(screen, row == kScreenRows ? row - 1 : row);
 }
 
 void WriteText(std::string_view text) {
@@ -64,6 +70,7 @@ void WriteText(std::string_view text) {
 }
 
 void EndLine() {
+  CurrentFrontEnd().RowEnded(screen, screen.cursor_row());
   screen.EndLine();
 }
 void ClearScreen() {
@@ -92,6 +99,10 @@ std::uint8_t ReadKeyFor(WaitKind why) {
 
 std::uint8_t ReadKey() {
   return ReadKeyFor(WaitKind::kKey);
+}
+
+std::uint8_t ReadPauseKey() {
+  return ReadKeyFor(WaitKind::kPause);
 }
 
 std::string ReadLine() {

@@ -28,6 +28,8 @@ void SetCursorShape(std::uint8_t start_line, std::uint8_t end_line);
 
 // One key without echo: a character, or 0 with the scan code left pending for the next read.
 std::uint8_t ReadKey();
+// The key that ends a pause prompt: read as ReadKey does; a front end may answer it by itself.
+std::uint8_t ReadPauseKey();
 // A line with echo, at most 255 characters; Backspace removes the last one, Enter ends the line
 // and moves the cursor to column 1 of the next row. Extended keys are ignored.
 std::string ReadLine();

@@ -59,6 +59,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::uint32_t TicksSinceMidnight() override;
   void Bell() override;
   void ReportError(std::string_view message) override;
+  void ReportNote(std::string_view message) override;
   [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
 
  private:
@@ -103,6 +104,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool shapes_ = false;    // the terminal can set the cursor's shape (terminfo's Ss)
   int cursor_style_ = -1;  // the style last set, -1 for none
   std::vector<std::string> errors_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace platform
