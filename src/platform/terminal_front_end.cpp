@@ -515,9 +515,19 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
   sigprocmask(SIG_BLOCK, &winch, nullptr);
+  // Where the terminal is not taken after all, the signals are as they were.
+  auto give_signals_back = [&] {
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(SIGWINCH, &default_action, nullptr);
+    if (stop.sa_handler == StopForJobControl) sigaction(SIGTSTP, &default_action, nullptr);
+    sigprocmask(SIG_UNBLOCK, &winch, nullptr);
+  };
 
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
+    give_signals_back();
     message = unknown;
     return nullptr;
   }
@@ -525,6 +535,7 @@ TerminalFrontEnd* TerminalFrontEnd::Open(std::string& message) {
   if (COLS < kScreenColumns || LINES < kScreenRows) {
     endwin();
     delscreen(terminal);
+    give_signals_back();
     message = "this terminal has " + std::to_string(COLS) + " columns and " +
               std::to_string(LINES) + " rows; the program needs at least 80 x 25.";
     return nullptr;
@@ -714,6 +725,7 @@ void TerminalFrontEnd::DrawSizeNotice() {
 
 void TerminalFrontEnd::Redraw(const Screen& screen) {
   StopSignalsHeld held;
+  JobStopHeld job_stop_held;
   FollowTerminalSize();
   // Nothing the terminal showed before the change is trusted: every cell and the cursor's
   // shape are sent again.
@@ -829,6 +841,7 @@ std::uint32_t TerminalFrontEnd::TicksSinceMidnight() {
 
 void TerminalFrontEnd::Bell() {
   StopSignalsHeld held;
+  JobStopHeld job_stop_held;
   beep();
 }
 
