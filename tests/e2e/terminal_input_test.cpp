@@ -307,3 +307,23 @@ TEST(TerminalColours, AListingOfEveryColourOnEveryBackgroundShowsAlikeInEightAnd
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EightBitLocale, KeysTypedAreTheSetsCharacters) {
+  const char* kLocale = "en_US.ISO-8859-1";
+  if (!HaveLocale(kLocale)) GTEST_SKIP();
+  // é, x and ü as a Latin-1 terminal sends them, saved as code page 437 bytes (the field shows
+  // its text in capitals).
+  Program program;
+  program.Start({"TERM=xterm", std::string("LC_ALL=") + kLocale});
+  program.ToEditor();
+  program.tmux_.SendKeys({"n"});
+  program.tmux_.SendBytes("\xe9x\xfc");
+  program.tmux_.SendKeys({"Enter", "q"});
+  ASSERT_TRUE(program.tmux_.WaitForText("DONE!")) << program.tmux_.Capture().Text();
+  const std::string config = program.tree_.ReadFile(kConfig);
+  EXPECT_EQ(config.substr(config.find("\r\n") + 2, 5), "\x82X\x81\r\n");
+}
+
+}  // namespace
