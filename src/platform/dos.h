@@ -100,14 +100,18 @@ class TextReader {
   bool AtEnd();
   // The next line, cut to max_length characters; the rest of the line is skipped.
   std::string ReadLine(std::size_t max_length = 255);
-  // The next line whole, however long.
-  std::string ReadWholeLine();
+  // The next piece of the current line, at most max_length characters (at least 1), so that a
+  // line of any length is read in bounded memory. *line_ended tells whether the line ended
+  // within the piece (its line end is read with it); otherwise the next call goes on with the
+  // rest of the line. After the end of the file a piece is empty and ends its line.
+  std::string ReadLinePiece(std::size_t max_length, bool* line_ended);
   int Close();
   // The error of the last read, kOk when all reads worked.
   int error() const { return error_; }
 
  private:
   int Peek();
+  int NextLineByte();
   std::FILE* file_ = nullptr;
   int error_ = kOk;
 };

@@ -239,33 +239,52 @@ bool TextReader::AtEnd() {
   return Peek() == EOF && error_ == kOk;
 }
 
+// The next byte of the current line, or kLineEnd where the line ends: at its CR (with an LF
+// right after it), a lone LF, a byte 26, the end of the file or a failed read.
+constexpr int kLineEnd = -2;
+
+int TextReader::NextLineByte() {
+  int c = getc_unlocked(file_);
+  if (c == EOF) {
+    if (std::ferror(file_)) error_ = kReadPastEnd;
+    return kLineEnd;
+  }
+  if (c == kEndOfFileByte) {
+    // Stays unread, so that every later read ends here too.
+    std::ungetc(c, file_);
+    return kLineEnd;
+  }
+  if (c == '\n') return kLineEnd;
+  if (c == '\r') {
+    int next = getc_unlocked(file_);
+    if (next != '\n' && next != EOF) std::ungetc(next, file_);
+    return kLineEnd;
+  }
+  return c;
+}
+
 std::string TextReader::ReadLine(std::size_t max_length) {
   std::string line;
   if (file_ == nullptr || error_ != kOk) return line;
-  for (;;) {
-    int c = getc_unlocked(file_);
-    if (c == EOF) {
-      if (std::ferror(file_)) error_ = kReadPastEnd;
-      break;
-    }
-    if (c == kEndOfFileByte) {
-      // Stays unread, so that every later read ends here too.
-      std::ungetc(c, file_);
-      break;
-    }
-    if (c == '\n') break;
-    if (c == '\r') {
-      int next = getc_unlocked(file_);
-      if (next != '\n' && next != EOF) std::ungetc(next, file_);
-      break;
-    }
+  for (int c; (c = NextLineByte()) != kLineEnd;)
     if (line.size() < max_length) line.push_back(static_cast<char>(c));
-  }
   return line;
 }
 
-std::string TextReader::ReadWholeLine() {
-  return ReadLine(std::string::npos);
+std::string TextReader::ReadLinePiece(std::size_t max_length, bool* line_ended) {
+  std::string piece;
+  *line_ended = true;
+  if (file_ == nullptr || error_ != kOk) return piece;
+  for (int c; (c = NextLineByte()) != kLineEnd;) {
+    if (piece.size() >= max_length) {
+      // The piece is full: the byte begins the next one.
+      std::ungetc(c, file_);
+      *line_ended = false;
+      break;
+    }
+    piece.push_back(static_cast<char>(c));
+  }
+  return piece;
 }
 
 int TextReader::Close() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/igm_config.h"
+#include "lord/add_on_list.h"
 #include "lord/install.h"
 #include "lord_test_support.h"
 #include "platform/console.h"
@@ -153,6 +154,9 @@ TEST_F(UninstallTest, ListRewrittenWithoutTheModuleEntries) {
     std::string after;
   };
   const std::string long_name(300, 'N');
+  const std::string piece(kListLineLength, 'P');
+  std::string huge(3 << 20, 'H');
+  for (std::size_t i = 0; i < huge.size(); i += 4099) huge[i] = static_cast<char>('a' + i % 26);
   const Case cases[] = {
       {"between two others", kHeader + kAlpha + kModule + kBeta, kHeader + kAlpha + kBeta},
       {"the last two lines", kHeader + kAlpha + kModule, kHeader + kAlpha},
@@ -171,6 +175,16 @@ TEST_F(UninstallTest, ListRewrittenWithoutTheModuleEntries) {
       {"a line longer than 255 characters",
        kHeader + Lines({"C:\\LORD\\A.EXE", long_name}) + kModule + Lines({long_name + "X", "B"}),
        kHeader + Lines({"C:\\LORD\\A.EXE", long_name, long_name + "X", "B"})},
+      // Lines copied in pieces: each other line byte for byte, however long.
+      {"lines of many pieces, one of them the module's name line",
+       kHeader + Lines({"C:\\LORD\\A.EXE " + huge, huge}) + Lines({kModuleLine, huge}) + kBeta,
+       kHeader + Lines({"C:\\LORD\\A.EXE " + huge, huge}) + kBeta},
+      {"lines of one piece and of one piece and a byte",
+       kHeader + Lines({piece, piece + "X"}) + kModule + Lines({piece + "X", piece}),
+       kHeader + Lines({piece, piece + "X", piece + "X", piece})},
+      {"a long line that begins with the module's program line is another entry's",
+       kHeader + Lines({kModuleLine + huge, "`2Alpha"}),
+       kHeader + Lines({kModuleLine + huge, "`2Alpha"})},
       {"empty lines stand outside the pairs",
        kHeader + kAlpha + Lines({"", kModuleLine, "", "`#Mirefen", ""}) + kBeta,
        kHeader + kAlpha + Lines({"", "", ""}) + kBeta},

@@ -231,15 +231,57 @@ TEST_F(DosFilesTest, LinesEndAtCrCrLfOrLoneLfAndTheFileAtCtrlZ) {
   }
 }
 
-TEST_F(DosFilesTest, LinesAreCutToTheAskedLengthOrReadWhole) {
+TEST_F(DosFilesTest, LinesAreCutToTheAskedLengthOrReadInPieces) {
   const std::string long_line = std::string(255, 'a') + std::string(45, 'b');
   tree.WriteFile("OUT.7", long_line + "\r\n" + long_line + "\r\nTHIRD\r\n");
   dos::TextReader reader;
   ASSERT_EQ(reader.Open("OUT.7"), dos::kOk);
   EXPECT_EQ(reader.ReadLine(10), "aaaaaaaaaa");
-  EXPECT_EQ(reader.ReadWholeLine(), long_line);
+  std::string pieces;
+  bool line_ended = false;
+  for (int n = 0; n < 5 && !line_ended; ++n) pieces += reader.ReadLinePiece(100, &line_ended);
+  EXPECT_TRUE(line_ended);
+  EXPECT_EQ(pieces, long_line);
   EXPECT_EQ(reader.ReadLine(), "THIRD");
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// A line read in pieces of four: each piece, and whether the line ended with it. A line end
+// right after a full piece ends the line with that piece; the reading rules stay as for lines.
+TEST_F(DosFilesTest, PiecesOfALineEndWhereTheLineEnds) {
+  using Piece = std::pair<std::string, bool>;
+  struct Case {
+    std::string bytes;
+    std::vector<Piece> pieces;  // read until AtEnd
+  };
+  const Case cases[] = {
+      {"ABCDEFGH\r\nIJ\r\n", {{"ABCD", false}, {"EFGH", true}, {"IJ", true}}},
+      {"ABCDE\nF", {{"ABCD", false}, {"E", true}, {"F", true}}},
+      {"ABCDEFGH\rX", {{"ABCD", false}, {"EFGH", true}, {"X", true}}},
+      {"ABCD\x1a"
+       "EFGH\r\n",
+       {{"ABCD", true}}},
+      {"ABCDE\x1a", {{"ABCD", false}, {"E", true}}},
+      {"\r\n\r\nAB", {{"", true}, {"", true}, {"AB", true}}},
+      {"ABCDEFG", {{"ABCD", false}, {"EFG", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    tree.WriteFile("TEXT.TXT", c.bytes);
+    dos::TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\text.txt"), dos::kOk);
+    std::vector<Piece> pieces;
+    while (!reader.AtEnd() && pieces.size() < 10) {
+      bool line_ended = false;
+      std::string piece = reader.ReadLinePiece(4, &line_ended);
+      pieces.emplace_back(piece, line_ended);
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    bool line_ended = false;
+    EXPECT_EQ(reader.ReadLinePiece(4, &line_ended), "");
+    EXPECT_TRUE(line_ended);
+    EXPECT_EQ(reader.error(), dos::kOk);
+  }
 }
 
 TEST_F(DosFilesTest, CreateWritesCrLfLinesUnderOneSpelling) {
