@@ -41,11 +41,11 @@ void RewriteList() {
 
   ListPairing pairing;
   bool dropping_entry = false;
+  std::string piece;
   while (!list.AtEnd()) {
     // A line is judged on its first piece and copied piece by piece, so that a line of any
     // length passes through in bounded memory.
-    bool line_ended = false;
-    std::string piece = list.ReadLinePiece(kListLineLength, &line_ended);
+    bool line_ended = list.ReadLinePiece(piece, kListLineLength);
     platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     bool keep = true;
     switch (pairing.RoleOf(piece)) {
@@ -63,7 +63,7 @@ void RewriteList() {
     for (;;) {
       if (keep) platform::CheckIo(work.Write(piece), "UninstallIgm", work_file);
       if (line_ended) break;
-      piece = list.ReadLinePiece(kListLineLength, &line_ended);
+      line_ended = list.ReadLinePiece(piece, kListLineLength);
       platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     }
     if (keep) platform::CheckIo(work.WriteLine(""), "UninstallIgm", work_file);

@@ -22,8 +22,15 @@ void SetFrontEnd(FrontEnd* front_end) {
 
 namespace platform::console {
 
-namespace {
+namespace detail {
 Screen screen;
+void RingBell() {
+  CurrentFrontEnd().Bell();
+}
+}  // namespace detail
+
+namespace {
+using detail::screen;
 std::optional<std::uint8_t> pending_scan;
 }  // namespace
 
@@ -48,15 +55,8 @@ void RestoreStartColours() {
 void MoveCursor(int column, int row) {
   screen.MoveCursor(column, row);
 }
-int CursorColumn() {
-  return screen.cursor_column();
-}
 int CursorRow() {
   return screen.cursor_row();
-}
-
-void WriteChar(std::uint8_t ch) {
-  if (screen.WriteChar(ch)) CurrentFrontEnd().Bell();
 }
 
 void WriteText(std::string_view text) {

@@ -9,6 +9,13 @@
 
 namespace platform::console {
 
+namespace detail {
+// The program's one screen, here for the operations that are written out below: the listings
+// put millions of characters through them.
+extern Screen screen;
+void RingBell();
+}  // namespace detail
+
 Screen& CurrentScreen();
 // A fresh screen and no pending scan code (tests call this).
 void Reset();
@@ -17,9 +24,13 @@ void SetTextColour(int colour);
 void SetBackground(int colour);
 void RestoreStartColours();
 void MoveCursor(int column, int row);
-int CursorColumn();
+inline int CursorColumn() {
+  return detail::screen.cursor_column();
+}
 int CursorRow();
-void WriteChar(std::uint8_t ch);
+inline void WriteChar(std::uint8_t ch) {
+  if (detail::screen.WriteChar(ch)) detail::RingBell();
+}
 void WriteText(std::string_view text);
 void EndLine();
 void ClearScreen();
