@@ -9,6 +9,8 @@
 //   x_disk_floor    the reports' time per run over the disk floor's
 //   x_stdio_floor   the reports' time per run over that of BM_StdioFloor: the same work done
 //                   through stdio a record and a line at a time
+//   user_ms         the reports' processor time in the program itself per run, and
+//   system_ms       in the kernel (getrusage); floor_system_ms is the floor's time in the kernel
 //   peak_rss_MiB    the process's peak resident memory (getrusage) after the runs
 //   rss_growth_MiB  how far the runs raised that peak above what it was before them
 //
@@ -122,6 +124,19 @@ void MakeDatabase() {
   if (std::fclose(out) != 0) Fail("database");
 }
 
+// The process's processor time so far, in the program itself and in the kernel.
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+};
+
+CpuTime CpuTimeSoFar() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return CpuTime{seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 double PeakRssMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -207,11 +222,19 @@ void BM_UsageReports(benchmark::State& state) {
   const double rss_before = PeakRssMiB();
   double total = 0;
   double floor_total = 0;
+  CpuTime reports_cpu;
+  double floor_system = 0;
   for (auto _ : state) {
+    const CpuTime before_floor = CpuTimeSoFar();
     floor_total += DiskFloor();
+    const CpuTime before = CpuTimeSoFar();
     const auto start = std::chrono::steady_clock::now();
     WriteUsageReports();
     const double seconds = SecondsSince(start);
+    const CpuTime after = CpuTimeSoFar();
+    floor_system += before.system - before_floor.system;
+    reports_cpu.user += after.user - before.user;
+    reports_cpu.system += after.system - before.system;
     state.SetIterationTime(seconds);
     total += seconds;
   }
@@ -223,6 +246,9 @@ void BM_UsageReports(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = PeakRssMiB();
   state.counters["rss_growth_MiB"] = PeakRssMiB() - rss_before;
   state.counters["floor_ms"] = 1000 * floor_total / runs;
+  state.counters["user_ms"] = 1000 * reports_cpu.user / runs;
+  state.counters["system_ms"] = 1000 * reports_cpu.system / runs;
+  state.counters["floor_system_ms"] = 1000 * floor_system / runs;
   state.counters["x_disk_floor"] = total / floor_total;
   if (g_stdio_floor_seconds > 0)
     state.counters["x_stdio_floor"] = total / runs / g_stdio_floor_seconds;

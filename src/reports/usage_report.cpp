@@ -82,6 +82,27 @@ constexpr std::size_t kLongestLine = 77 + 2;
 // The byte that ends a DOS text file for every reader.
 constexpr char kEndOfFileByte = 26;
 
+// The bytes that would end a report's line, or the file, for a reader.
+bool BreaksLine(char c) {
+  return c == '\r' || c == '\n' || c == kEndOfFileByte;
+}
+
+// True when one of the bytes is below 27, as those that break a line are.
+bool HasControlByte(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    if (((word - kOnes * (kEndOfFileByte + 1)) & ~word & kHighBits) != 0) return true;
+  }
+  for (; at < size; ++at) {
+    if (static_cast<unsigned char>(bytes[at]) <= kEndOfFileByte) return true;
+  }
+  return false;
+}
+
 // The data lines are built in place, column by column: each column holds its text left-aligned,
 // cut when longer and filled with spaces on the right, and numbers are written in decimal with a
 // minus sign when negative, as FitText and NumberText give them. The reports format two lines
@@ -104,8 +125,10 @@ class LineBuilder {
   void Name(std::string_view name, std::size_t width) {
     char* const start = end_;
     Column(name, width);
-    std::replace_if(
-        start, end_, [](char c) { return c == '\r' || c == '\n' || c == kEndOfFileByte; }, '?');
+    // Nearly every name holds no control byte at all, which is told eight bytes at a time;
+    // only a name that does is gone over byte by byte.
+    if (HasControlByte(name.data(), std::min(name.size(), width)))
+      std::replace_if(start, end_, BreaksLine, '?');
   }
   void Number(std::int32_t n, std::size_t width) {
     if (std::to_chars(end_, end_ + width, n).ec == std::errc()) {
@@ -220,9 +243,11 @@ void DecodeInto(RecordBytes bytes, PlayerRecord& record) {
 // One pass over the database under both locks: the headings, then a data line per record. The
 // database is read a block of records at a time; a short piece at its end stops the program
 // after the lines of every whole record before it have gone to the file.
-template <std::size_t HeadingLines>
+// The line builder is a template argument, so that it is compiled into the loop over the
+// records.
+template <BuildLine build_line, std::size_t HeadingLines>
 void WriteReport(const Text255& report_file, const Text255& database, bool append,
-                 const std::array<std::string_view, HeadingLines>& heading, BuildLine build_line) {
+                 const std::array<std::string_view, HeadingLines>& heading) {
   LockFile(report_file);
   LockFile(database);
   dos::TextWriter report;
@@ -276,6 +301,6 @@ Text255 VisitorsLine2(const PlayerRecord& record) {
 void WriteUsageReports() {
   const Text255 report_file = IgmPath + "MF-Usage.txt";
   const Text255 database = IgmPath + "mireplay.dat";
-  WriteReport(report_file, database, false, kReport1Heading, BuildVisitorsLine);
-  WriteReport(report_file, database, true, kReport2Heading, BuildVisitorsLine2);
+  WriteReport<BuildVisitorsLine>(report_file, database, false, kReport1Heading);
+  WriteReport<BuildVisitorsLine2>(report_file, database, true, kReport2Heading);
 }

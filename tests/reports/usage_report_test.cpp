@@ -160,6 +160,18 @@ const std::vector<Case>& Cases() {
            Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
        "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
            Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+      {"an LF as the 17th character of a name, past its first 16",
+       {.name = "Long Name of Sev\n", .visits_today = 1},
+       "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) +
+           "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+       "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) +
+           "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+      {"a tab and other control bytes stay as stored beside a Ctrl-Z",
+       {.name = "Tab\there\x01\x1b\x7f Name\x1aX", .visits_today = 1},
+       "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(6) + "0" +
+           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+       "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(8) + "0" +
+           Spaces(7) + "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
       {"a length byte above 20 takes the 20 characters of the field",
        {.name = "Twenty Chars Exactly", .name_length = 200, .visits_today = 9},
        "Twenty Chars Exactly  " + std::string("0") + Spaces(10) + "0" + Spaces(6) + "0" +
