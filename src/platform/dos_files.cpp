@@ -74,18 +74,13 @@ int OpenStream(const std::string& path, int flags, const char* mode, bool writin
 // Whether another entry in the folder differs from `name` only in letter case; nothing when the
 // folder cannot be listed.
 std::optional<bool> HasOtherSpelling(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
   bool found = false;
   const std::string upper = internal::UpperAscii(name);
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view entry_name(entry->d_name);
-    if (entry_name != name && internal::UpperAscii(entry_name) == upper) {
-      found = true;
-      break;
-    }
-  }
-  closedir(dir);
+  const int listed = internal::ListFolder(folder, [&](std::string_view entry_name) {
+    found = entry_name != name && internal::UpperAscii(entry_name) == upper;
+    return !found;
+  });
+  if (listed != 0) return std::nullopt;
   return found;
 }
 
