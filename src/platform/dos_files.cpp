@@ -387,7 +387,7 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
     start_ = old_size_ - window + kept;
     old_tail_.assign(tail + kept, static_cast<std::size_t>(window - kept));
     OpenWriters().push_back(this);
-    if (std::fseek(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
+    if (fseeko(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
     if (kept > 0 && tail[kept - 1] != '\r' && tail[kept - 1] != '\n') return Write("\r\n");
     if (kept == 0 && start_ > 0) {
       char last = 0;
