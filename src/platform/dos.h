@@ -5,6 +5,7 @@
 // decides whether a failure ends the program (see run_error.h).
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -243,5 +244,11 @@ PathParts SplitPath(std::string_view path);
 
 // Sets the drive map, current directory and own path back to their start values (tests).
 void ResetForTests();
+
+// The call that reads a folder's next entry: readdir, or a stand-in through which tests make a
+// listing fail part-way, as it does on a file system whose entries the host cannot describe.
+// nullptr puts readdir back.
+using ReadFolderEntry = dirent* (*)(DIR*);
+void SetReadFolderEntryForTests(ReadFolderEntry read_entry);
 
 }  // namespace platform::dos

@@ -77,18 +77,13 @@ int OpenStream(const std::string& path, int flags, const char* mode, bool writin
 // Whether another entry in the folder differs from `name` only in letter case; nothing when the
 // folder cannot be listed.
 std::optional<bool> HasOtherSpelling(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
   bool found = false;
   const std::string upper = internal::UpperAscii(name);
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view entry_name(entry->d_name);
-    if (entry_name != name && internal::UpperAscii(entry_name) == upper) {
-      found = true;
-      break;
-    }
-  }
-  closedir(dir);
+  const int listed = internal::ListFolder(folder, [&](std::string_view entry_name) {
+    found = entry_name != name && internal::UpperAscii(entry_name) == upper;
+    return !found;
+  });
+  if (listed != 0) return std::nullopt;
   return found;
 }
 
@@ -464,7 +459,7 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
     start_ = old_size_ - window + kept;
     old_tail_.assign(tail + kept, static_cast<std::size_t>(window - kept));
     OpenWriters().push_back(this);
-    if (std::fseek(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
+    if (fseeko(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
     if (kept > 0 && tail[kept - 1] != '\r' && tail[kept - 1] != '\n') return Write("\r\n");
     if (kept == 0 && start_ > 0) {
       char last = 0;

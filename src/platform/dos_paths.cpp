@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,7 +67,36 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
+namespace {
+ReadFolderEntry read_folder_entry = readdir;
+}  // namespace
+
+int ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& visit) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return errno;
+  int result = 0;
+  for (;;) {
+    // readdir leaves errno alone at the end of the listing and sets it on a failure.
+    errno = 0;
+    const dirent* entry = read_folder_entry(dir);
+    if (entry == nullptr) {
+      result = errno;
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (!visit(name)) break;
+  }
+  // Closing a listing read only frees it: nothing of the folder depends on it.
+  closedir(dir);
+  return result;
+}
+
 }  // namespace internal
+
+void SetReadFolderEntryForTests(ReadFolderEntry read_entry) {
+  internal::read_folder_entry = read_entry != nullptr ? read_entry : readdir;
+}
 
 namespace {
 
@@ -159,7 +189,8 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& co
 
 // The spelling of `name` in the host directory: the exact name when it is there, else the first
 // entry in sorted order that differs only in letter case. A directory that is there but cannot
-// be listed sets *error: the name is then not known to be missing.
+// be opened or read to the end of its listing sets *error: the name is then not known to be
+// missing.
 std::optional<std::string> LookUp(const std::string& directory, const std::string& name,
                                   int* error) {
   std::string exact = directory;
@@ -167,20 +198,15 @@ std::optional<std::string> LookUp(const std::string& directory, const std::strin
   exact.append(name);
   struct stat info;
   if (lstat(exact.c_str(), &info) == 0) return name;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) {
-    if (errno != ENOENT && errno != ENOTDIR) *error = internal::ErrorFromErrno(errno, false);
-    return std::nullopt;
-  }
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view entry_name(entry->d_name);
-    if (entry_name == "." || entry_name == "..") continue;
-    if (!EqualIgnoringCase(entry_name, name)) continue;
-    if (!best || entry_name < *best) best = std::string(entry_name);
-  }
-  closedir(dir);
-  return best;
+  const int listed = internal::ListFolder(directory, [&](std::string_view entry_name) {
+    if (EqualIgnoringCase(entry_name, name) && (!best || entry_name < *best))
+      best = std::string(entry_name);
+    return true;
+  });
+  if (listed == 0) return best;
+  if (listed != ENOENT && listed != ENOTDIR) *error = internal::ErrorFromErrno(listed, false);
+  return std::nullopt;
 }
 
 bool IsDirectory(const std::string& path) {
