@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/held_locks.h"
 
 namespace platform::dos {
 
@@ -42,27 +45,51 @@ int CheckReadable(const Resolved& target) {
   return kOk;
 }
 
-// The checks before a file is written, emptied or erased: not a directory, not read-only, and
-// in a folder that is not read-only.
-int CheckWritable(const Resolved& target) {
+// The checks before a file is written, emptied or erased: a regular file, not read-only, and in
+// a folder that is not read-only (the folder whose entry changes).
+int CheckWritable(const Resolved& target, const std::string& folder) {
   if (target.error != kOk) return target.error;
   if (target.exists) {
-    if (S_ISDIR(target.info.st_mode)) return kAccessDenied;
+    if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
     if (!internal::HasWriteBit(target.info.st_mode)) return kAccessDenied;
   }
-  return internal::CheckFolderWritable(target.parent);
+  return internal::CheckFolderWritable(folder);
+}
+
+// The checks before a file is replaced or appended to: those above, and the runner must be
+// allowed to write the file itself. A rename needs only the folder's right, but a file that is
+// not the runner's to write is not the runner's to replace.
+int CheckReplaceable(const Resolved& target) {
+  if (int error = CheckWritable(target, target.file_parent); error != kOk) return error;
+  if (target.exists && faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
+    return kAccessDenied;
+  return kOk;
+}
+
+// Opens a regular file, never through a link and never waiting: a FIFO or a device put in its
+// place is refused as soon as it is opened. Gives the descriptor, or -1 with the DOS error.
+int OpenRegular(const std::string& path, int flags, bool writing, int* error) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    *error = kAccessDenied;
+    return -1;
+  }
+  *error = kOk;
+  return fd;
 }
 
 // Opens a host file as a buffered stream; on failure returns the DOS error.
 int OpenStream(const std::string& path, int flags, const char* mode, bool writing,
                std::FILE** file) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return internal::ErrorFromErrno(errno, writing);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
+  int error = kOk;
+  int fd = OpenRegular(path, flags, writing, &error);
+  if (fd < 0) return error;
   std::FILE* stream = fdopen(fd, mode);
   if (stream == nullptr) {
     int error = internal::ErrorFromErrno(errno, writing);
@@ -88,6 +115,17 @@ std::optional<bool> HasOtherSpelling(const std::string& folder, const std::strin
 }
 
 int FlushFolder(const std::string& folder);
+
+// kOk while every lock this process holds is still its own. A lock taken as stale and broken by
+// another run means that run may be writing the same files now: nothing of ours goes in place.
+int CheckLocksStillOurs() {
+  const char* broken = platform::BrokenLock();
+  if (broken == nullptr) return kOk;
+  internal::NoteRefusal(std::string("the lock ") + broken +
+                        " was broken by another run meanwhile; nothing was put in place.");
+  return kAccessDenied;
+}
+int GiveFinalAttributes(int fd, const struct stat* replaced);
 
 std::string LastComponent(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -140,7 +178,8 @@ void SetOpenObserver(OpenObserver observer) {
 bool CanOpenForReading(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (CheckReadable(target) != kOk) return false;
-  int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = kOk;
+  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -152,11 +191,11 @@ int ProbeReadable(std::string_view dos_name, bool* present) {
   if (target.error == kPathNotFound) return kOk;
   if (target.error != kOk) return target.error;
   if (CheckReadable(target) != kOk) return kOk;
-  int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = kOk;
+  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
   if (fd < 0) {
     // Gone since the look: missing. Anything else leaves a file there that could not be opened.
-    if (errno == ENOENT || errno == ENOTDIR) return kOk;
-    return internal::ErrorFromErrno(errno, false);
+    return error == kFileNotFound || error == kPathNotFound ? kOk : error;
   }
   close(fd);
   *present = true;
@@ -167,42 +206,71 @@ int Erase(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (target.error != kOk) return target.error;
   if (!target.exists) return kFileNotFound;
-  if (int error = CheckWritable(target); error != kOk) return error;
+  // The name goes; a link's file stays.
+  if (int error = CheckWritable(target, target.parent); error != kOk) return error;
   if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
   return kOk;
 }
 
 int Rename(std::string_view from, std::string_view to) {
-  Resolved source = internal::Resolve(from);
+  // The file renamed is the one of the name, never one a link there names.
+  Resolved source = internal::Resolve(from, internal::Last::kNameOnly);
   if (source.error != kOk) return source.error;
   if (!source.exists) return kFileNotFound;
-  if (S_ISDIR(source.info.st_mode)) return kAccessDenied;
+  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
   if (int error = internal::CheckFolderWritable(source.parent); error != kOk) return error;
+  // A link at the new name stays: the file it names is the one replaced.
   Resolved target = internal::Resolve(to);
-  if (int error = CheckWritable(target); error != kOk) return error;
-  if (rename(source.path.c_str(), target.path.c_str()) != 0)
+  if (int error = CheckReplaceable(target); error != kOk) return error;
+  // A file renamed over another takes its place as it stands: its owner, group and mode.
+  if (target.exists) {
+    int error = kOk;
+    int fd = OpenRegular(source.path, O_RDONLY, false, &error);
+    if (fd < 0) return error;
+    error = GiveFinalAttributes(fd, &target.info);
+    close(fd);
+    if (error != kOk) return error;
+  }
+  if (int error = CheckLocksStillOurs(); error != kOk) return error;
+  if (rename(source.path.c_str(), target.file.c_str()) != 0)
     return internal::ErrorFromErrno(errno, false);
-  return FlushFolder(target.parent);
+  return FlushFolder(target.file_parent);
 }
 
-int CreateExclusive(std::string_view dos_name, std::string* host_path) {
-  Resolved target = internal::Resolve(dos_name);
+int CreateExclusive(std::string_view dos_name, std::string* host_path, int* kept_fd) {
+  Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
   if (target.exists) return kFileExists;
   if (int error = internal::CheckFolderWritable(target.parent); error != kOk) return error;
-  int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST ? kFileExists : internal::ErrorFromErrno(errno, true);
-  if (close(fd) != 0) {
+  const int kept = kept_fd != nullptr ? dup(fd) : -1;
+  auto give_up = [&](int error) {
     unlink(target.path.c_str());
-    return kDiskWriteError;
-  }
+    if (kept >= 0) close(kept);
+    return error;
+  };
+  if (close(fd) != 0 || (kept_fd != nullptr && kept < 0)) return give_up(kDiskWriteError);
   // Another process may have made the same name in another spelling at the same moment: the
   // name is then taken, and ours goes again.
-  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false)) {
-    unlink(target.path.c_str());
-    return kFileExists;
-  }
+  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false))
+    return give_up(kFileExists);
   if (host_path != nullptr) *host_path = target.path;
+  if (kept_fd != nullptr) *kept_fd = kept;
+  return kOk;
+}
+
+int BreakStaleLock(std::string_view dos_name, bool* unbreakable) {
+  *unbreakable = false;
+  Resolved lock = internal::Resolve(dos_name, internal::Last::kNameOnly);
+  if (lock.error != kOk) return lock.error;
+  if (!lock.exists) return kFileNotFound;
+  if (S_ISDIR(lock.info.st_mode)) {
+    *unbreakable = true;
+    return kAccessDenied;
+  }
+  if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
+  if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
   return kOk;
 }
 
@@ -219,7 +287,7 @@ int TextReader::Open(std::string_view dos_name) {
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-  return OpenStream(target.path, O_RDONLY, "rb", false, &file_);
+  return OpenStream(target.file, O_RDONLY, "rb", false, &file_);
 }
 
 // Makes sure a byte is waiting in the reader's buffer: false at the end of the file and after a
@@ -357,10 +425,99 @@ void Forget(TextWriter* writer) {
   writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
 }
 
-// The work file of a file written anew: its name beside the file. The suffix makes it a name no
-// DOS program can ask for, so it never clashes with a file of LORD or the module.
-std::string WorkPathOf(const std::string& target) {
-  return target + ".mirecfg-new";
+// Work files are named after the file they stand in for, with this and a part of their own
+// added: a name no DOS program can ask for, and one that no other run uses.
+constexpr std::string_view kWorkSuffix = ".mirecfg-new";
+
+std::string UniquePart() {
+  static unsigned counter = 0;
+  std::uint32_t value = 0;
+  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+    value = static_cast<std::uint32_t>(getpid()) * 2654435761u ^
+            static_cast<std::uint32_t>(time(nullptr));
+  value ^= ++counter;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+// Creates the work file of a file written anew beside it: a name that was not there before,
+// made in one step (never through a link someone left there), readable and writable by the
+// runner alone until Close gives it its final mode.
+int CreateWorkFile(const std::string& target, std::string* work, int* fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target + std::string(kWorkSuffix) + "." + UniquePart();
+    int opened = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (opened >= 0) {
+      *work = std::move(name);
+      *fd = opened;
+      return kOk;
+    }
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
+  }
+  return kAccessDenied;
+}
+
+// The work files of `target` that a run stopped by a kill or a power cut left behind. Called
+// while this process holds the target's lock: any other run that wrote one has given it up.
+void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = internal::UpperAscii(target_name + std::string(kWorkSuffix));
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.size() >= prefix.size() &&
+        internal::UpperAscii(name.substr(0, prefix.size())) == prefix)
+      abandoned.emplace_back(name);
+  }
+  for (const std::string& name : abandoned) {
+    struct stat info;
+    // Only the name goes: a link is removed, never what it points to.
+    if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(info.st_mode))
+      unlinkat(dirfd(dir), name.c_str(), 0);
+  }
+  closedir(dir);
+}
+
+// The permission bits a new file gets: 0666 less the process's umask.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
+}
+
+// Sets a file's owner and group (-1 leaves one as it is). False when the runner may not.
+bool ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return fchown(fd, owner, group) == 0;
+}
+
+// Sets a file's permission bits.
+bool ChangeMode(int fd, mode_t mode) {
+  return fchmod(fd, mode) == 0;
+}
+
+// Gives a new file its final owner, group and mode before it is put in place: those of the file
+// it replaces (`replaced`), as far as the runner may set them, or a new file's mode when it
+// replaces none. A set-uid or set-gid bit whose owner or group could not be kept is dropped.
+int GiveFinalAttributes(int fd, const struct stat* replaced) {
+  if (replaced == nullptr) return ChangeMode(fd, NewFileMode()) ? kOk : kAccessDenied;
+  struct stat now;
+  if (fstat(fd, &now) != 0) return kAccessDenied;
+  if (now.st_uid != replaced->st_uid || now.st_gid != replaced->st_gid) {
+    // Root keeps both; another runner keeps at least the group, where it is a member.
+    if (!ChangeOwner(fd, replaced->st_uid, replaced->st_gid))
+      ChangeOwner(fd, static_cast<uid_t>(-1), replaced->st_gid);
+    if (fstat(fd, &now) != 0) return kAccessDenied;
+  }
+  mode_t mode = replaced->st_mode & 07777;
+  if (now.st_uid != replaced->st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (now.st_gid != replaced->st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  return ChangeMode(fd, mode) ? kOk : kAccessDenied;
 }
 
 // Puts a folder's entries on disk. Some file systems cannot flush a folder; they say so with
@@ -427,12 +584,14 @@ int TextWriter::Append(std::string_view dos_name) {
 int TextWriter::Open(std::string_view dos_name, Mode mode) {
   GiveUp();
   error_ = kOk;
+  written_ = 0;
   mode_ = mode;
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
-  if (int error = CheckWritable(target); error != kOk) return error;
-  target_ = target.path;
-  folder_ = target.parent;
+  if (int error = CheckReplaceable(target); error != kOk) return error;
+  // A link followed is kept: the file written is the one it names, its work file beside it.
+  target_ = target.file;
+  folder_ = target.file_parent;
   if (mode == Mode::kAppend) {
     if (!target.exists) return kFileNotFound;
     if (int error = OpenStream(target_, O_RDWR, "r+b", true, &file_); error != kOk) return error;
@@ -441,6 +600,16 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
     // Until the old end is known nothing can be put back, and nothing has been written.
     struct stat info;
     const off_t window = fstat(fd, &info) != 0 ? -1 : std::min(info.st_size, kEndOfFileWindow);
+    // A file of more than one name in a folder that others may write may be a hard link someone
+    // made there to a file elsewhere: an append would write that file.
+    if (window >= 0 && info.st_nlink > 1 && internal::OthersMayWrite(folder_)) {
+      internal::NoteRefusal(target_ + " has " + std::to_string(info.st_nlink) +
+                            " names (hard links) in a folder that others may write; it is not "
+                            "appended to.");
+      std::fclose(file_);
+      file_ = nullptr;
+      return kAccessDenied;
+    }
     char tail[kEndOfFileWindow];
     if (window < 0 || (window > 0 && pread(fd, tail, static_cast<std::size_t>(window),
                                            info.st_size - window) != window)) {
@@ -470,23 +639,29 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
   }
   if (mode == Mode::kCreateNew && (target.exists || !AbsentInEverySpelling(target_)))
     return kAccessDenied;
-  // A work file left by a run that was stopped is simply written over.
-  work_ = WorkPathOf(target_);
-  if (int error = OpenStream(work_, O_WRONLY | O_CREAT | O_TRUNC, "wb", true, &file_);
-      error != kOk) {
+  if (platform::HoldsLockOf(target.path)) ClearAbandonedWorkFiles(folder_, LastComponent(target_));
+  replaces_ = target.exists;
+  replaced_ = target.info;
+  int fd = -1;
+  if (int error = CreateWorkFile(target_, &work_, &fd); error != kOk) return error;
+  platform::NoteWorkFile(work_);
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int error = internal::ErrorFromErrno(errno, true);
+    close(fd);
     unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
     return error;
   }
+  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   OpenWriters().push_back(this);
-  // The new file keeps the permissions of the one it replaces.
-  if (target.exists && fchmod(fileno(file_), target.info.st_mode & 07777) != 0)
-    return Fail(kAccessDenied);
   return kOk;
 }
 
 int TextWriter::Write(std::string_view text) {
   if (file_ == nullptr) return error_ != kOk ? error_ : kDiskWriteError;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return Fail(kDiskWriteError);
+  written_ += text.size();
   return kOk;
 }
 
@@ -517,6 +692,7 @@ void TextWriter::GiveUp() {
     if (restored) FlushFile(fd);
   } else {
     unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
   }
   std::fclose(file_);
   file_ = nullptr;
@@ -529,12 +705,31 @@ int TextWriter::Close() {
     return result;
   }
   const int fd = fileno(file_);
+  if (mode_ == Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) {
+      // Another run may have appended since. A text still all in the buffer has not touched the
+      // file, which is left as that run made it.
+      if (written_ < kBufferSize) {
+        Forget(this);
+        __fpurge(file_);
+        std::fclose(file_);
+        file_ = nullptr;
+      }
+      return Fail(error);
+    }
+  }
   if (std::fflush(file_) != 0) return Fail(kDiskWriteError);
   if (mode_ == Mode::kAppend) {
     // A text shorter than the bytes it replaced after the end-of-file byte leaves them to cut.
     const off_t end = ftello(file_);
     if (end < 0) return Fail(kDiskWriteError);
     if (end < old_size_ && ftruncate(fd, end) != 0) return Fail(kDiskWriteError);
+  }
+  // The new file gets the old one's owner, group and mode (a new one's mode) before its data
+  // goes to disk, so that the rename puts it in place whole, as it is to stay.
+  if (mode_ != Mode::kAppend) {
+    if (int error = GiveFinalAttributes(fd, replaces_ ? &replaced_ : nullptr); error != kOk)
+      return Fail(error);
   }
   if (!FlushFile(fd)) return Fail(kDiskWriteError);
   // Closed through a second descriptor, so that a failing close can still be undone.
@@ -544,13 +739,18 @@ int TextWriter::Close() {
   file_ = fdopen(spare, mode_ == Mode::kAppend ? "r+b" : "wb");
   if (file_ == nullptr) {
     close(spare);
-    if (mode_ != Mode::kAppend) unlink(work_.c_str());
+    if (mode_ != Mode::kAppend) {
+      unlink(work_.c_str());
+      platform::ForgetWorkFile(work_);
+    }
     Forget(this);
     return kDiskWriteError;
   }
   if (!closed) return Fail(kDiskWriteError);
   if (mode_ != Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) return Fail(error);
     if (int error = PutInPlace(); error != kOk) return Fail(error);
+    platform::ForgetWorkFile(work_);
   }
   Forget(this);
   std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
@@ -580,7 +780,7 @@ int RecordReader::Open(std::string_view dos_name, std::size_t record_size) {
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
-  if (int error = OpenStream(target.path, O_RDONLY, "rb", false, &file_); error != kOk)
+  if (int error = OpenStream(target.file, O_RDONLY, "rb", false, &file_); error != kOk)
     return error;
   struct stat info;
   if (fstat(fileno(file_), &info) != 0) {

@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/front_end.h"
+#include "platform/run_error.h"
 #include "platform/signals.h"
 #include "platform/terminal_front_end.h"
 
@@ -28,7 +29,8 @@ namespace {
 constexpr std::size_t kLongestOwnPath = dos::kMaxNameLength - 1;
 
 bool Refuse(const std::string& message) {
-  std::fprintf(stderr, "MIRECFG.EXE: %s\n", message.c_str());
+  // The message may hold folder names: text only on standard error.
+  std::fprintf(stderr, "MIRECFG.EXE: %s\n", EscapeControls(message).c_str());
   return false;
 }
 
