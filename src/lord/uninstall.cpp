@@ -157,6 +157,9 @@ void RemoveOutFiles() {
 
   QuotedTitle = UpperCaseOf(QuotedTitle).view();
 
+  // The 151 names are looked for in the one folder, nearly all of them missing: the folder is
+  // listed once for them all, however many other files it holds.
+  const dos::LookupBurst burst;
   for (int n = 0; n <= 150; ++n) {
     const Text255 name = LordPath + "OUT." + NumberText(n);
     if (!FileExists(name)) continue;

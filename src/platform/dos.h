@@ -259,6 +259,21 @@ struct PathParts {
 };
 PathParts SplitPath(std::string_view path);
 
+// A burst of presence tests and opens in one folder, such as the scan of the OUT files: while
+// one lasts, a folder that has been listed once without fault is not listed again to find a
+// short name in another letter case. Every spelling of a name with at most four letters is asked
+// of the file system by its exact name instead, in sorted order, so the answer is the one a new
+// listing would give: a file that another program creates or removes meanwhile, in any spelling,
+// is found or missed as ever. Longer names are looked up by a listing as outside a burst. Bursts
+// may be nested; the folders listed are forgotten when the outermost ends.
+class LookupBurst {
+ public:
+  LookupBurst();
+  ~LookupBurst();
+  LookupBurst(const LookupBurst&) = delete;
+  LookupBurst& operator=(const LookupBurst&) = delete;
+};
+
 // Sets the drive map, current directory and own path back to their start values (tests).
 void ResetForTests();
 
