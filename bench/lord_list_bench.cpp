@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "config/igm_config.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
@@ -54,33 +55,17 @@ fs::path g_folder;
 fs::path g_long_list;  // in LONG, the list of many entries, without the module's entry
 std::uintmax_t g_long_list_size = 0;
 
-[[noreturn]] void Fail(const char* what) {
-  std::perror(what);
-  std::exit(1);
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench_support::Fail;
+using bench_support::SecondsSince;
 
 // Runs the actions with no waits, answering every question with N (no version in the entry, no
 // news) and every pause with it too.
-class BenchFrontEnd : public platform::FrontEnd {
+class BenchFrontEnd : public bench_support::FrontEnd {
  public:
   platform::KeyPress NextKey(const platform::Screen&, platform::WaitKind) override {
     return platform::KeyPress{'N', 0};
   }
   void Delay(const platform::Screen&, std::uint32_t) override {}
-  void PeerDelay(const platform::Screen&, std::uint32_t ms) override {
-    platform::SleepMilliseconds(ms);
-  }
-  std::uint32_t TicksSinceMidnight() override { return platform::RealTicksSinceMidnight(); }
-  void ReportError(std::string_view message) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  }
-  [[noreturn]] void Finish(const platform::Screen&, int exit_status) override {
-    std::exit(exit_status);
-  }
 };
 
 void WriteWhole(const fs::path& path, const std::string& bytes, bool append) {
@@ -214,12 +199,7 @@ int main(int argc, char** argv) {
     g_entries = std::strtoull(entries, nullptr, 10);
   if (const char* files = std::getenv("MIRECFG_BENCH_FILES"))
     g_files = std::strtoull(files, nullptr, 10);
-  const char* base = std::getenv("MIRECFG_BENCH_DIR");
-  std::string pattern =
-      ((base != nullptr ? fs::path(base) : fs::temp_directory_path()) / "mirecfg-bench-XXXXXX")
-          .string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-  g_folder = pattern;
+  g_folder = bench_support::MakeFolder();
   for (const char* folder : {"MIRE", "LONG", "BARE", "CROWD"})
     fs::create_directory(g_folder / folder);
   g_long_list = g_folder / "LONG" / "3RDPARTY.DAT";
@@ -241,9 +221,5 @@ int main(int argc, char** argv) {
   // Every run starts from a list in the page cache.
   ReadListTwice();
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(g_folder);
-  return 0;
+  return bench_support::RunBenchmarks(argc, argv, g_folder);
 }

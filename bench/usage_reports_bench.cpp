@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "config/igm_config.h"
 #include "platform/dos.h"
 #include "platform/front_end.h"
@@ -71,17 +72,11 @@ fs::path g_database;
 fs::path g_report;
 double g_stdio_floor_seconds = 0;  // per run, set by BM_StdioFloor
 
-[[noreturn]] void Fail(const char* what) {
-  std::perror(what);
-  std::exit(1);
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench_support::Fail;
+using bench_support::SecondsSince;
 
 // Runs the program's routines with real time and no keyboard.
-class BenchFrontEnd : public platform::FrontEnd {
+class BenchFrontEnd : public bench_support::FrontEnd {
  public:
   platform::KeyPress NextKey(const platform::Screen&, platform::WaitKind) override {
     std::fprintf(stderr, "the benchmark reads no keys\n");
@@ -89,13 +84,6 @@ class BenchFrontEnd : public platform::FrontEnd {
   }
   void Delay(const platform::Screen&, std::uint32_t ms) override {
     platform::SleepMilliseconds(ms);
-  }
-  std::uint32_t TicksSinceMidnight() override { return platform::RealTicksSinceMidnight(); }
-  void ReportError(std::string_view message) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  }
-  [[noreturn]] void Finish(const platform::Screen&, int exit_status) override {
-    std::exit(exit_status);
   }
 };
 
@@ -265,12 +253,7 @@ BENCHMARK(BM_UsageReports)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 int main(int argc, char** argv) {
   if (const char* records = std::getenv("MIRECFG_BENCH_RECORDS"))
     g_records = std::strtoull(records, nullptr, 10);
-  const char* base = std::getenv("MIRECFG_BENCH_DIR");
-  std::string pattern =
-      ((base != nullptr ? fs::path(base) : fs::temp_directory_path()) / "mirecfg-bench-XXXXXX")
-          .string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-  g_folder = pattern;
+  g_folder = bench_support::MakeFolder();
   fs::create_directory(g_folder / "MIRE");
   g_database = g_folder / "MIRE" / "MIREPLAY.DAT";
   g_report = g_folder / "MIRE" / "MF-USAGE.TXT";
@@ -284,9 +267,5 @@ int main(int argc, char** argv) {
   // Every run starts from a database in the page cache.
   DiskFloor();
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(g_folder);
-  return 0;
+  return bench_support::RunBenchmarks(argc, argv, g_folder);
 }

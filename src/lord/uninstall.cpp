@@ -61,12 +61,14 @@ void RewriteList() {
         break;
     }
     for (;;) {
+      if (line_ended) {
+        if (keep) platform::CheckIo(work.WriteLine(piece), "UninstallIgm", work_file);
+        break;
+      }
       if (keep) platform::CheckIo(work.Write(piece), "UninstallIgm", work_file);
-      if (line_ended) break;
       line_ended = list.ReadLinePiece(piece, kListLineLength);
       platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     }
-    if (keep) platform::CheckIo(work.WriteLine(""), "UninstallIgm", work_file);
   }
 
   platform::CheckIo(list.Close(), "UninstallIgm", ThirdPartyFile);

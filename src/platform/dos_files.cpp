@@ -660,7 +660,9 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
 
 int TextWriter::Write(std::string_view text) {
   if (file_ == nullptr) return error_ != kOk ? error_ : kDiskWriteError;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return Fail(kDiskWriteError);
+  // Unlocked: the program has one thread, and a long list is written a line at a time.
+  if (fwrite_unlocked(text.data(), 1, text.size(), file_) != text.size())
+    return Fail(kDiskWriteError);
   written_ += text.size();
   return kOk;
 }
