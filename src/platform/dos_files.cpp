@@ -126,6 +126,56 @@ int CheckLocksStillOurs() {
   return kAccessDenied;
 }
 int GiveFinalAttributes(int fd, const struct stat* replaced);
+bool FlushFile(int fd);
+int CreateWorkFile(const std::string& target, std::string* work, int* fd);
+int OpenRegular(const std::string& path, int flags, bool writing, int* error);
+
+// Copies the rest of one file into another.
+int CopyBytes(int from, int to) {
+  std::vector<char> buffer(kBufferSize);
+  for (;;) {
+    const ssize_t got = read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return kReadPastEnd;
+    if (got == 0) return kOk;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return kDiskWriteError;
+      done += put;
+    }
+  }
+}
+
+// Puts a file in the place of one on another file system (a followed link to a list kept
+// elsewhere): copied into a work file beside the target, put on disk and renamed over it, as a
+// file written anew is; the source goes once the copy is in place.
+int CopyOver(const Resolved& source, const Resolved& target) {
+  int error = kOk;
+  const int in = OpenRegular(source.path, O_RDONLY, false, &error);
+  if (in < 0) return error;
+  std::string work;
+  int out = -1;
+  error = CreateWorkFile(target.file, &work, &out);
+  if (error == kOk) {
+    platform::NoteWorkFile(work);
+    error = CopyBytes(in, out);
+    if (error == kOk) error = GiveFinalAttributes(out, target.exists ? &target.info : nullptr);
+    if (error == kOk && !FlushFile(out)) error = kDiskWriteError;
+    if (close(out) != 0 && error == kOk) error = kDiskWriteError;
+    if (error == kOk) error = CheckLocksStillOurs();
+    if (error == kOk && rename(work.c_str(), target.file.c_str()) != 0)
+      error = internal::ErrorFromErrno(errno, true);
+    if (error != kOk) unlink(work.c_str());
+    platform::ForgetWorkFile(work);
+  }
+  close(in);
+  if (error != kOk) return error;
+  // The copy is in place: a source that cannot go only leaves a spare copy behind.
+  unlink(source.path.c_str());
+  FlushFolder(source.parent);
+  return FlushFolder(target.file_parent);
+}
 
 std::string LastComponent(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -232,8 +282,11 @@ int Rename(std::string_view from, std::string_view to) {
     if (error != kOk) return error;
   }
   if (int error = CheckLocksStillOurs(); error != kOk) return error;
-  if (rename(source.path.c_str(), target.file.c_str()) != 0)
+  if (rename(source.path.c_str(), target.file.c_str()) != 0) {
+    // A followed link may name a file on another file system, where no rename reaches.
+    if (errno == EXDEV) return CopyOver(source, target);
     return internal::ErrorFromErrno(errno, false);
+  }
   return FlushFolder(target.file_parent);
 }
 
@@ -546,12 +599,22 @@ bool AbsentInEverySpelling(const std::string& path) {
 }
 
 // Moves the work file to a name that must stay free: never over a file that appeared meanwhile.
+// The rename that fails on an existing name (errno set when false).
+bool RenameExclusive(const std::string& from, const std::string& to) {
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// A second name for a file, failing on an existing name (errno set when false).
+bool LinkExclusive(const std::string& from, const std::string& to) {
+  return link(from.c_str(), to.c_str()) == 0;
+}
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
+  if (RenameExclusive(from, to)) return kOk;
   if (errno == EEXIST) return kAccessDenied;
   if (errno != EINVAL && errno != ENOSYS) return internal::ErrorFromErrno(errno, true);
   // A file system without the no-replace rename: a hard link fails on an existing name too.
-  if (link(from.c_str(), to.c_str()) == 0) {
+  if (LinkExclusive(from, to)) {
     unlink(from.c_str());
     return kOk;
   }

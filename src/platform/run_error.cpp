@@ -1,5 +1,7 @@
 #include "platform/run_error.h"
 
+#include <cstddef>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -71,8 +73,30 @@ void RunError(int error, std::string_view place) {
   CurrentFrontEnd().ReportError(EscapeControls(report));
   // Why a name was refused, where the error number alone does not say (a link not followed).
   if (const std::string& note = dos::RefusalNote(); !note.empty())
-    CurrentFrontEnd().ReportError(EscapeControls("MIRECFG.EXE: " + note));
+    CurrentFrontEnd().ReportNote(EscapeControls("MIRECFG.EXE: " + note));
   console::EndProgram(error);
+}
+
+namespace {
+
+constexpr int kHeapOverflow = 203;
+// Memory set aside at start and given back when an allocation fails, so that the report can be
+// made and shown whatever is left.
+constexpr std::size_t kReserveSize = 64 * 1024;
+char* reserve = nullptr;
+
+void OnFailedAllocation() {
+  std::set_new_handler(nullptr);
+  delete[] reserve;
+  reserve = nullptr;
+  RunError(kHeapOverflow, "heap");
+}
+
+}  // namespace
+
+void ReportFailedAllocations() {
+  if (reserve == nullptr) reserve = new char[kReserveSize];
+  std::set_new_handler(OnFailedAllocation);
 }
 
 void CheckIo(int error, std::string_view routine, std::string_view dos_name) {

@@ -16,6 +16,11 @@ std::string EscapeControls(std::string_view message);
 // Lock files are left where they are, to be broken later as stale.
 [[noreturn]] void RunError(int error, std::string_view place);
 
+// Makes an allocation that fails a run-time error like any other: "Runtime error 203 at heap."
+// (203, the heap overflow), open writers given up and lock files left, never an abort. Called
+// once at start.
+void ReportFailedAllocations();
+
 // Ends the program with the report when `error` is not 0. The place names the routine and the
 // DOS file, as "ROUTINE FILE".
 void CheckIo(int error, std::string_view routine, std::string_view dos_name);

@@ -89,6 +89,7 @@ bool StartPlatform(const char* argv0) {
   // The glyph table is built before a signal handler could want it.
   Cp437ToUnicode(0);
   InstallStopHandlers();
+  ReportFailedAllocations();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string problem;
     TerminalFrontEnd* terminal = TerminalFrontEnd::Open(problem);

@@ -345,6 +345,26 @@ TEST_F(InstallTest, NameLineLostMeanwhileStopsTheAppend) {
                    "          >"}));
 }
 
+// A configuration whose folders were typed without their trailing backslash: Install finds the
+// list and the news file inside LORD's folder and writes nothing beside it.
+TEST_F(InstallTest, FoldersReadWithoutTheirBackslashAreUsedAsThoseFolders) {
+  tree.WriteFile("DOORS/MIRE/MIREFEN.CFG",
+                 Lines({"C:\\DOORS\\LORD", "MY BBS", "C:\\DOORS\\LORD\\MIREFEN", "NIGHTOWL",
+                        "THE SYSOP", "3"}));
+  tree.WriteFile(kList, kHeader);
+  tree.WriteFile(kNews, kHeading);
+  ConfigFile = "C:\\DOORS\\MIRE\\MIREFEN.CFG";
+  ASSERT_EQ(Run(ReadConfigAtStartUp), std::nullopt);
+  Install("\r\rx");
+  EXPECT_EQ(tree.ReadFile(kList), kHeader + Lines({kModuleLine, "`#Mirefen"}));
+  EXPECT_EQ(tree.ReadFile(kNews), kHeading + kAnnouncement);
+  EXPECT_EQ(tree.Names("DOORS"), (std::vector<std::string>{"LORD", "MIRE"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD"),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "MIREFEN"}));
+  EXPECT_EQ(Rows(front_end.screens_at_waits().at(0))[2],
+            "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\");
+}
+
 // Another node may install the module while the version question waits with the list unlocked:
 // the entry it wrote is found when this install comes to write, and none is added.
 TEST_F(InstallTest, EntryWrittenMeanwhileByAnotherNodeIsNotDoubled) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -684,6 +685,34 @@ TEST_F(DosFilesTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
     EXPECT_EQ(Listing("shared"), std::vector<std::string>{"3RDPARTY.DAT"});
     std::filesystem::remove(tree.Host("lord/MIREFEN.DEL"));
   }
+}
+
+// A followed link may name a file on another file system, which no rename reaches: the file
+// renamed onto the link is copied there whole, through a work file beside that file.
+TEST_F(DosFilesTest, ARenameOntoALinkToAnotherFileSystemPutsTheFileThere) {
+  struct stat here, there;
+  if (stat(tree.root().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  std::string folder = "/dev/shm/mirecfg-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string list = folder + "/3RDPARTY.DAT";
+  std::ofstream(list, std::ios::binary) << "OLD\r\n";
+  ASSERT_EQ(chmod(list.c_str(), 0640), 0);
+  tree.MakeDir("lord");
+  std::filesystem::create_symlink(list, tree.Host("lord/3RDPARTY.DAT"));
+  tree.WriteFile("lord/MIREFEN.DEL", "NEW\r\n");
+  EXPECT_EQ(dos::Rename("C:\\LORD\\MIREFEN.DEL", "C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+  EXPECT_EQ(testing_support::ReadHostFile(list), "NEW\r\n");
+  struct stat info;
+  ASSERT_EQ(stat(list.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Listing("lord"), std::vector<std::string>{"3RDPARTY.DAT"});
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("lord/3RDPARTY.DAT")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+  std::filesystem::remove_all(folder);
 }
 
 // Where a file is expected, a FIFO is refused at once, never waited on; so is a folder.
