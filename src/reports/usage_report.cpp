@@ -150,9 +150,16 @@ class LineBuilder {
   char* end_;
 };
 
-using BuildLine = void (*)(const PlayerRecord&, LineBuilder&);
+// A record as the report passes read it: its name seen where it lies in the block of records
+// read, so that it is copied once, into the line.
+using RecordView = PlayerFields<std::string_view>;
 
-void BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
+// The line builders and the decoder work on a PlayerRecord and on a RecordView alike.
+template <typename Record>
+using BuildLine = void (*)(const Record&, LineBuilder&);
+
+template <typename Record>
+void BuildVisitorsLine(const Record& record, LineBuilder& line) {
   line.Name(record.PlayerName, 22);
   line.Number(record.WisdomPoints, 11);
   line.Number(record.MaxHitPoints, 7);
@@ -163,7 +170,8 @@ void BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
   line.Number(record.VisitsToday, 6);
 }
 
-void BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
+template <typename Record>
+void BuildVisitorsLine2(const Record& record, LineBuilder& line) {
   line.Name(record.PlayerName, 22);
   line.Number(record.GoldCoins, 11);
   line.Number(record.KidsAdopted, 9);
@@ -174,7 +182,7 @@ void BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
 }
 
 // One data line alone, for a caller that wants it as a text.
-Text255 BuildLineText(const PlayerRecord& record, BuildLine build_line) {
+Text255 BuildLineText(const PlayerRecord& record, BuildLine<PlayerRecord> build_line) {
   char text[kLongestLine];
   LineBuilder line(text);
   build_line(record, line);
@@ -219,7 +227,8 @@ class ReportBlock {
 };
 
 // Decodes a record into `record`, whose name keeps its storage from one record to the next.
-void DecodeInto(RecordBytes bytes, PlayerRecord& record) {
+template <typename Record>
+void DecodeInto(RecordBytes bytes, Record& record) {
   // The field holds 20 characters; a larger length byte cannot be right, so at most 20 are taken.
   std::size_t length = bytes[kNameLengthAt];
   if (length > kNameCapacity) length = kNameCapacity;
@@ -245,7 +254,7 @@ void DecodeInto(RecordBytes bytes, PlayerRecord& record) {
 // after the lines of every whole record before it have gone to the file.
 // The line builder is a template argument, so that it is compiled into the loop over the
 // records.
-template <BuildLine build_line, std::size_t HeadingLines>
+template <BuildLine<RecordView> build_line, std::size_t HeadingLines>
 void WriteReport(const Text255& report_file, const Text255& database, bool append,
                  const std::array<std::string_view, HeadingLines>& heading) {
   LockFile(report_file);
@@ -259,7 +268,7 @@ void WriteReport(const Text255& report_file, const Text255& database, bool appen
   ReportBlock lines(report, report_file);
   for (std::string_view line : heading) lines.AddLine(line);
   std::vector<std::uint8_t> block(kRecordsPerBlock * kPlayerRecordSize);
-  PlayerRecord record;
+  RecordView record;
   while (!players.AtEnd()) {
     std::size_t records = 0;
     const int read_error = players.ReadRecords(block, records);
@@ -291,16 +300,16 @@ PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize>
 }
 
 Text255 VisitorsLine(const PlayerRecord& record) {
-  return BuildLineText(record, BuildVisitorsLine);
+  return BuildLineText(record, BuildVisitorsLine<PlayerRecord>);
 }
 
 Text255 VisitorsLine2(const PlayerRecord& record) {
-  return BuildLineText(record, BuildVisitorsLine2);
+  return BuildLineText(record, BuildVisitorsLine2<PlayerRecord>);
 }
 
 void WriteUsageReports() {
   const Text255 report_file = IgmPath + "MF-Usage.txt";
   const Text255 database = IgmPath + "mireplay.dat";
-  WriteReport<BuildVisitorsLine>(report_file, database, false, kReport1Heading);
-  WriteReport<BuildVisitorsLine2>(report_file, database, true, kReport2Heading);
+  WriteReport<BuildVisitorsLine<RecordView>>(report_file, database, false, kReport1Heading);
+  WriteReport<BuildVisitorsLine2<RecordView>>(report_file, database, true, kReport2Heading);
 }
