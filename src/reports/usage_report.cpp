@@ -103,6 +103,25 @@ bool HasControlByte(const char* bytes, std::size_t size) {
   return false;
 }
 
+// The longest text of a 16-bit number ("-32768").
+constexpr std::size_t kShort16Text = 6;
+
+// The text of every 16-bit number followed by spaces, 8 bytes each, by the number's bits: most of
+// a line's columns are such numbers, and a table lookup is several times faster than writing
+// the digits. Made at the first use (512 KiB, however large the database).
+const std::array<std::array<char, 8>, 65536>& Short16Texts() {
+  static const auto* const texts = [] {
+    auto* table = new std::array<std::array<char, 8>, 65536>;
+    for (int n = -32768; n <= 32767; ++n) {
+      std::array<char, 8>& text = (*table)[static_cast<std::uint16_t>(n)];
+      text.fill(' ');
+      std::to_chars(text.data(), text.data() + text.size(), n);
+    }
+    return table;
+  }();
+  return *texts;
+}
+
 // The data lines are built in place, column by column: each column holds its text left-aligned,
 // cut when longer and filled with spaces on the right, and numbers are written in decimal with a
 // minus sign when negative, as FitText and NumberText give them. The reports format two lines
@@ -130,7 +149,31 @@ class LineBuilder {
     if (HasControlByte(name.data(), std::min(name.size(), width)))
       std::replace_if(start, end_, BreaksLine, '?');
   }
+  // A 16-bit number, of at most 6 characters, in a column of at least 6: its text and the
+  // spaces after it are taken whole from a table of every such number.
+  void Number(std::int16_t n, std::size_t width) {
+    if (width < kShort16Text || end_ + 8 > start_ + kLongestLine) {
+      WriteNumber(n, width);
+      return;
+    }
+    std::memcpy(end_, Short16Texts()[static_cast<std::uint16_t>(n)].data(), 8);
+    end_ += width;
+  }
   void Number(std::int32_t n, std::size_t width) {
+    if (n >= -32768 && n <= 32767) {
+      Number(static_cast<std::int16_t>(n), width);
+      return;
+    }
+    WriteNumber(n, width);
+  }
+  std::string_view Line() const {
+    return std::string_view(start_, static_cast<std::size_t>(end_ - start_));
+  }
+  char* End() const { return end_; }
+
+ private:
+  // The number's digits written out, cut as a text is when wider than the column.
+  void WriteNumber(std::int32_t n, std::size_t width) {
     if (std::to_chars(end_, end_ + width, n).ec == std::errc()) {
       end_ += width;
       return;
@@ -140,12 +183,7 @@ class LineBuilder {
     const auto whole = std::to_chars(digits, digits + sizeof digits, n);
     Column(std::string_view(digits, static_cast<std::size_t>(whole.ptr - digits)), width);
   }
-  std::string_view Line() const {
-    return std::string_view(start_, static_cast<std::size_t>(end_ - start_));
-  }
-  char* End() const { return end_; }
 
- private:
   char* start_;
   char* end_;
 };
