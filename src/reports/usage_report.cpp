@@ -264,7 +264,8 @@ class ReportBlock {
   std::size_t used_ = 0;
 };
 
-// Decodes a record into `record`, whose name keeps its storage from one record to the next.
+// Decodes a record into `record`: a PlayerRecord, whose name keeps its storage from one record to
+// the next, or a RecordView, whose name is seen in the bytes.
 template <typename Record>
 void DecodeInto(RecordBytes bytes, Record& record) {
   // The field holds 20 characters; a larger length byte cannot be right, so at most 20 are taken.
