@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,11 @@ inline bool HasReadBit(mode_t mode) {
 // kOk when new entries may be made in (or removed from) the folder, else kAccessDenied or
 // kPathNotFound.
 int CheckFolderWritable(const std::string& folder);
+
+// Calls `visit` with the name of each entry of the host folder but "." and "..", until it returns
+// false. Returns 0 when the folder was opened and listed to its end (or the visit stopped it),
+// else the host's errno: a listing that fails part-way is an error, never its end.
+int ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& visit);
 
 // True when accounts other than the folder's owner may make and remove names in it (a group or
 // others write bit), or when it cannot be looked at.

@@ -48,7 +48,7 @@ std::string EscapeControls(std::string_view message) {
     }
     const std::size_t length = byte >= 0x80 ? SequenceLength(message, i) : 1;
     // U+0080 to U+009F are the C1 controls in UTF-8.
-    const auto next = length == 2 ? static_cast<unsigned char>(message[i + 1]) : 0;
+    const unsigned char next = length == 2 ? static_cast<unsigned char>(message[i + 1]) : 0;
     if (byte == 0xc2 && length == 2 && next <= 0x9f) {
       AppendEscaped(out, byte);
       AppendEscaped(out, next);

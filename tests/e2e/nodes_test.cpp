@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -387,25 +388,51 @@ TEST_F(Nodes, BatchRunTakesNoTimeForItsOwnWaitsButWaitsForAPeersLock) {
             (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN", "OUT.40"}));
 }
 
-// Waits until a file of that name is created in (or moved into) the watched folder; the moment
-// it was seen, or nothing when the time ran out.
-std::optional<Clock::time_point> WaitForName(int inotify_fd, const std::string& name,
-                                             milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  alignas(inotify_event) char buf[8192];
-  while (Clock::now() < deadline) {
-    pollfd fds = {inotify_fd, POLLIN, 0};
-    if (poll(&fds, 1, 20) <= 0) continue;
-    ssize_t len = read(inotify_fd, buf, sizeof buf);
-    const auto at = Clock::now();
-    for (ssize_t i = 0; i < len;) {
-      auto* event = reinterpret_cast<inotify_event*>(buf + i);
-      if (event->len > 0 && name == event->name) return at;
-      i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+// The names created in (or moved into) one folder, as inotify reports them. Every event read is
+// kept until a wait takes it: two names that come in one read are both seen.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        watching_(fd_ >= 0 &&
+                  inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {}
+  ~FolderWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  bool watching() const { return watching_; }
+
+  // Waits until a name of that spelling comes after those already taken; takes every name up to
+  // it and returns the moment it was read, or nothing when the time ran out.
+  std::optional<Clock::time_point> WaitForName(const std::string& name, milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+      while (!seen_.empty()) {
+        const auto [seen_name, at] = seen_.front();
+        seen_.pop_front();
+        if (seen_name == name) return at;
+      }
+      if (Clock::now() >= deadline) return std::nullopt;
+      pollfd fds = {fd_, POLLIN, 0};
+      if (poll(&fds, 1, 20) <= 0) continue;
+      alignas(inotify_event) char buf[8192];
+      const ssize_t len = read(fd_, buf, sizeof buf);
+      const auto at = Clock::now();
+      for (ssize_t i = 0; i < len;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buf + i);
+        if (event->len > 0) seen_.emplace_back(event->name, at);
+        i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
     }
   }
-  return std::nullopt;
-}
+
+ private:
+  int fd_;
+  bool watching_;
+  std::deque<std::pair<std::string, Clock::time_point>> seen_;
+};
 
 // A program killed by SIGKILL at any moment of an Un-Install leaves the old list or the new one,
 // byte for byte. The list holds thousands of other entries, so the rewrite takes a while. One
@@ -430,16 +457,14 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
 
   std::vector<std::unique_ptr<testing_support::TempTree>> trees;
   std::vector<std::unique_ptr<NodeProcess>> programs;
-  std::vector<int> watches;
+  std::vector<std::unique_ptr<FolderWatch>> watches;
   for (int i = 0; i < kRuns; ++i) {
     trees.push_back(std::make_unique<testing_support::TempTree>());
     testing_support::TempTree& tree = *trees.back();
     testing_support::MakeSampleTree(tree.root(), {"--config"});
     tree.WriteFile(kList, old_list);
-    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_GE(inotify_add_watch(fd, tree.Host(kLord).c_str(), IN_CREATE | IN_MOVED_TO), 0);
-    watches.push_back(fd);
+    watches.push_back(std::make_unique<FolderWatch>(tree.Host(kLord)));
+    ASSERT_TRUE(watches.back()->watching());
     programs.push_back(std::make_unique<NodeProcess>(
         testing_support::NodeStart{{tree.Host(std::string(kModule) + "/MIRECFG.EXE")},
                                    tree.Host(kModule),
@@ -455,8 +480,8 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
   // The run that goes through.
   const auto start = Clock::now();
   programs[0]->Send("U");
-  const auto work_file = WaitForName(watches[0], "MIREFEN.DEL", std::chrono::seconds(60));
-  const auto renamed = WaitForName(watches[0], "3RDPARTY.DAT", std::chrono::seconds(60));
+  const auto work_file = watches[0]->WaitForName("MIREFEN.DEL", std::chrono::seconds(60));
+  const auto renamed = watches[0]->WaitForName("3RDPARTY.DAT", std::chrono::seconds(60));
   ASSERT_TRUE(work_file && renamed);
   ASSERT_NE(programs[0]->WaitForRow(kPause), "") << programs[0]->output();
   programs[0]->Send("xQ");
@@ -475,9 +500,9 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     } else if (i == kStepped) {
       // The last stepped run is killed once its list has been replaced, however slow the
       // machine is at the moment.
-      ASSERT_TRUE(WaitForName(watches[i], "3RDPARTY.DAT", std::chrono::seconds(60)));
+      ASSERT_TRUE(watches[i]->WaitForName("3RDPARTY.DAT", std::chrono::seconds(60)));
     } else {
-      ASSERT_TRUE(WaitForName(watches[i], "MIREFEN.DEL", std::chrono::seconds(60)));
+      ASSERT_TRUE(watches[i]->WaitForName("MIREFEN.DEL", std::chrono::seconds(60)));
       std::this_thread::sleep_until(Clock::now() + rewrite * (i - 1 - kStepped) / kAnchored);
     }
     program.Kill();
@@ -513,7 +538,6 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(tree.ReadFile(kList), new_list);
   EXPECT_EQ(tree.Names(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
-  for (int fd : watches) close(fd);
 }
 
 }  // namespace

@@ -77,26 +77,40 @@ TEST(Package, BuiltUnpackedAndRun) {
   EXPECT_EQ(field_lines[3].rfind("Depends: libc6 (>= ", 0), 0u) << field_lines[3];
   EXPECT_NE(field_lines[3].find(", libncursesw6 (>= "), std::string::npos) << field_lines[3];
 
+  // Every file and link, as Debian wants them: the manual page and the changelog compressed, the
+  // copyright beside the README.
   const Shell contents =
-      RunShell("dpkg-deb -c '" + deb + "' | awk '$1 !~ /^d/ { print $6 }'", work.root());
+      RunShell("dpkg-deb -c '" + deb + "' | awk '$1 !~ /^d/ { print $6, $7, $8 }'", work.root());
   ASSERT_EQ(contents.status, 0) << contents.output;
   EXPECT_EQ(Lines(contents.output),
-            (std::vector<std::string>{"./usr/bin/MIRECFG.EXE", "./usr/share/doc/mirecfg/README.md",
-                                      "./usr/share/man/man1/MIRECFG.EXE.1",
-                                      "./usr/share/man/man1/mirecfg.1"}));
+            (std::vector<std::string>{
+                "./usr/bin/MIRECFG.EXE  ", "./usr/share/doc/mirecfg/README.md  ",
+                "./usr/share/doc/mirecfg/changelog.gz  ", "./usr/share/doc/mirecfg/copyright  ",
+                "./usr/share/man/man1/MIRECFG.EXE.1.gz  ",
+                "./usr/share/man/man1/mirecfg.1.gz -> MIRECFG.EXE.1.gz"}));
 
   const std::string unpacked = work.Host("unpacked");
   const Shell unpack = RunShell("dpkg-deb -x '" + deb + "' '" + unpacked + "'", work.root());
   ASSERT_EQ(unpack.status, 0) << unpack.output;
-  EXPECT_EQ(ReadHostFile(unpacked + "/usr/share/man/man1/mirecfg.1"),
-            ReadHostFile(kSource / "doc/mirecfg.1"));
+  const Shell page =
+      RunShell("zcat '" + unpacked + "/usr/share/man/man1/MIRECFG.EXE.1.gz'", work.root());
+  EXPECT_EQ(page.output, ReadHostFile(kSource / "doc/mirecfg.1"));
   EXPECT_EQ(ReadHostFile(unpacked + "/usr/share/doc/mirecfg/README.md"),
             ReadHostFile(kSource / "README.md"));
+  EXPECT_EQ(ReadHostFile(unpacked + "/usr/share/doc/mirecfg/copyright"),
+            ReadHostFile(kSource / "doc/copyright"));
+  // The changelog names the version and the maintainer of the package.
+  const Shell changelog = RunShell(
+      "zcat '" + unpacked + "/usr/share/doc/mirecfg/changelog.gz' | sed -n '1p;5p'", work.root());
+  ASSERT_EQ(Lines(changelog.output).size(), 2u) << changelog.output;
+  EXPECT_EQ(Lines(changelog.output)[0], "mirecfg (2.24~beta) unstable; urgency=medium");
+  EXPECT_EQ(Lines(changelog.output)[1].rfind(" -- Mirefen team <mirefen@localhost>  ", 0), 0u)
+      << changelog.output;
   // man finds the page under both names.
   const Shell man =
       RunShell("man -M '" + unpacked + "/usr/share/man' -w mirecfg MIRECFG.EXE", work.root());
-  EXPECT_EQ(man.output, unpacked + "/usr/share/man/man1/mirecfg.1\n" + unpacked +
-                            "/usr/share/man/man1/mirecfg.1\n");
+  EXPECT_EQ(man.output, unpacked + "/usr/share/man/man1/MIRECFG.EXE.1.gz\n" + unpacked +
+                            "/usr/share/man/man1/MIRECFG.EXE.1.gz\n");
 
   const std::string program = unpacked + "/usr/bin/MIRECFG.EXE";
   testing_support::NodeProcess version({{program, "--version"}, "/", "", {}});

@@ -1,5 +1,6 @@
 // DOS file operations on real files: error numbers, text lines read and appended, records,
 // erase, rename, exclusive create and the open observer.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -189,6 +190,66 @@ TEST_F(DosFilesTest, APresenceTestThatCannotLookIsNotTakenForMissing) {
     EXPECT_EQ(answers[i].error, dos::kOk) << names[i];
     EXPECT_EQ(answers[i].present, present[i]) << names[i];
   }
+}
+
+// A listing of one folder that fails after its first entry, as readdir does with EOVERFLOW where
+// the host cannot describe an entry (a 32-bit build without large files, on a file system with
+// 64-bit inode numbers or directory offsets); every other folder lists as usual.
+ino_t failing_folder = 0;
+dirent* ReadFailingPartWay(DIR* dir) {
+  struct stat info;
+  if (fstat(dirfd(dir), &info) != 0 || info.st_ino != failing_folder) return readdir(dir);
+  // The first entry is given, the next read fails: glibc's listing position is 0 before it.
+  if (telldir(dir) == 0) return readdir(dir);
+  errno = EOVERFLOW;
+  return nullptr;
+}
+
+// A folder whose listing fails part-way leaves every name in it unknown: each operation that
+// needs the listing stops with an error and touches nothing, where taking the failure for the end
+// of the listing would find a file missing or a name free.
+TEST_F(DosFilesTest, AListingThatFailsPartWayLeavesTheNameUnknown) {
+  tree.WriteFile("LORD/MirePlay.dat", "players");
+  tree.WriteFile("LORD/3rdParty.dat", "list");
+  tree.WriteFile("LORD/LORD.EXE", "");
+  const std::vector<std::string> before = Listing("LORD");
+  auto probe = [](std::string_view name) {
+    bool present = true;
+    const int error = dos::ProbeReadable(name, &present);
+    return present ? -1 : error;
+  };
+  auto create_new = [](std::string_view name) {
+    dos::TextWriter writer;
+    int error = writer.CreateNew(name);
+    return error != dos::kOk ? error : writer.Close();
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> run;
+    int listed;  // the answer when the folder lists
+  };
+  const Case cases[] = {
+      {"probe", [&] { return probe("C:\\LORD\\MIREPLAY.DAT"); }, -1},
+      {"probe missing", [&] { return probe("C:\\LORD\\LOGNOW.TXT"); }, dos::kOk},
+      {"read", [] { return ReadOpen("C:\\LORD\\MIREPLAY.DAT"); }, dos::kOk},
+      {"records", [] { return RecordOpen("C:\\LORD\\MIREPLAY.DAT"); }, dos::kOk},
+      {"create", [] { return CreateText("C:\\LORD\\3RDPARTY.DAT"); }, dos::kOk},
+      {"create new", [&] { return create_new("C:\\LORD\\3RDPARTY.DAT"); }, dos::kAccessDenied},
+      {"exclusive", [] { return CreateNew("C:\\LORD\\3RDPARTY.DAX"); }, dos::kOk},
+      {"erase", [] { return dos::Erase("C:\\LORD\\OUT.1"); }, dos::kFileNotFound},
+  };
+  struct stat info;
+  ASSERT_EQ(stat(tree.Host("LORD").c_str(), &info), 0);
+  failing_folder = info.st_ino;
+  dos::SetReadFolderEntryForTests(ReadFailingPartWay);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.run(), dos::kAccessDenied) << c.what;
+    EXPECT_EQ(Listing("LORD"), before) << c.what;
+  }
+  EXPECT_FALSE(dos::CanOpenForReading("C:\\LORD\\MIREPLAY.DAT"));
+  dos::SetReadFolderEntryForTests(nullptr);
+  for (const Case& c : cases) EXPECT_EQ(c.run(), c.listed) << c.what;
+  EXPECT_TRUE(dos::CanOpenForReading("C:\\LORD\\MIREPLAY.DAT"));
 }
 
 TEST_F(DosFilesTest, LinesEndAtCrCrLfOrLoneLfAndTheFileAtCtrlZ) {
