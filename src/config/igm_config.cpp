@@ -29,11 +29,21 @@ Text255 ReadConfigLine(dos::TextReader& reader, const char* routine) {
   return line;
 }
 
-// Reads the five text lines that both readers take as they stand.
+// A folder value as file names are built on it: with its trailing backslash. A value typed by
+// hand without one names the same folder, and a name joined to it must not land beside that
+// folder. An empty value names no folder and stays empty.
+Text255 FolderLine(dos::TextReader& reader, const char* routine) {
+  Text255 folder = ReadConfigLine(reader, routine);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+// Reads the five text lines that both readers take as they stand, but for the trailing
+// backslash of the two folders.
 void ReadFirstFiveLines(dos::TextReader& reader, const char* routine) {
-  LordPath = ReadConfigLine(reader, routine);
+  LordPath = FolderLine(reader, routine);
   BoardName = ReadConfigLine(reader, routine);
-  IgmPath = ReadConfigLine(reader, routine);
+  IgmPath = FolderLine(reader, routine);
   SysopHandle = ReadConfigLine(reader, routine);
   SysopName = ReadConfigLine(reader, routine);
 }

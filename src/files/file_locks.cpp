@@ -65,12 +65,13 @@ void LockFile(Text255 name) {
   const Text255 lock = LockName(name);
   std::uint32_t last_reading = platform::console::TicksSinceMidnight();
   std::uint32_t waited = 0;  // ticks since the wait began
-  bool unreadable_after_timeout = false;
+  bool gone_after_timeout = false;
   for (;;) {
     std::string host_path;
-    int error = dos::CreateExclusive(lock.view(), &host_path);
+    int fd = -1;
+    int error = dos::CreateExclusive(lock.view(), &host_path, &fd);
     if (error == dos::kOk) {
-      platform::NoteLockTaken(host_path);
+      platform::NoteLockTaken(host_path, fd);
       return;
     }
     if (error != dos::kFileExists) platform::CheckIo(error, "LockFile", lock.view());
@@ -81,17 +82,20 @@ void LockFile(Text255 name) {
       platform::console::WaitForPeer(kRetryMs);
       continue;
     }
-    // Timed out: break the abandoned lock and try again at once.
-    if (FileExists(lock)) {
-      DeleteIfExists(lock);
-      unreadable_after_timeout = false;
-    } else if (unreadable_after_timeout) {
-      // A lock that is there but cannot be opened (a folder, a file closed to us) cannot be
-      // broken; waiting would never end.
+    // Timed out: break the abandoned lock, whatever file or link it is, and try again at once.
+    bool unbreakable = false;
+    error = dos::BreakStaleLock(lock.view(), &unbreakable);
+    if (error == dos::kOk) {
+      gone_after_timeout = false;
+    } else if (unbreakable || (error == dos::kFileNotFound && gone_after_timeout)) {
+      // A folder in the lock's place cannot be broken, nor a lock that is there for the
+      // exclusive create and gone for every look; waiting would never end.
       platform::CheckIo(dos::kAccessDenied, "LockFile", lock.view());
-    } else {
+    } else if (error == dos::kFileNotFound) {
       // It may just have been removed by its owner: one more try before giving up.
-      unreadable_after_timeout = true;
+      gone_after_timeout = true;
+    } else {
+      platform::CheckIo(error, "DeleteIfExists", lock.view());
     }
   }
 }
@@ -100,7 +104,8 @@ void UnlockFile(Text255 name) {
   if (!IsGuardable(name)) return;
   const Text255 lock = LockName(name);
   dos::HostPath host = dos::ToHostPath(lock.view());
-  // Forgotten before the erase, so that a stop from outside never removes a lock of someone else.
-  if (host.error == dos::kOk) platform::NoteLockReleased(host.path);
-  DeleteIfExists(lock);
+  // Only the lock file this run made goes: one that another run made after breaking ours (a
+  // stalled disk, a run stopped in the debugger) is that run's, and stays.
+  if (host.error == dos::kOk && platform::ReleaseLock(host.path) != 0)
+    platform::CheckIo(dos::kAccessDenied, "DeleteIfExists", lock.view());
 }

@@ -42,6 +42,12 @@ bool IsEntryLine(std::string_view line) {
   return !line.empty() && line.front() != ';';
 }
 
+ListLineRole ListPairing::RoleOf(std::string_view line) {
+  if (!IsEntryLine(line)) return ListLineRole::kOutsideEntries;
+  expect_program_line_ = !expect_program_line_;
+  return expect_program_line_ ? ListLineRole::kNameLine : ListLineRole::kProgramLine;
+}
+
 void CreateThirdPartyFile() {
   ThirdPartyFile = LordPath + "3RDPARTY.DAT";
   LockFile(ThirdPartyFile);
@@ -61,7 +67,7 @@ void CreateThirdPartyFile() {
 
 bool FindIgmEntry() {
   bool found = false;
-  bool expect_program_line = true;
+  ListPairing pairing;
   std::int16_t count = 0;
 
   WriteCodedLn("  `%Examining 3RDPARTY.DAT file ...");
@@ -81,17 +87,18 @@ bool FindIgmEntry() {
   dos::TextReader list;
   platform::CheckIo(list.Open(ThirdPartyFile), "FindIgmEntry", ThirdPartyFile);
   while (!list.AtEnd()) {
-    // Read whole, so that the module's line is judged on the same text the uninstall copy sees.
-    std::string line = list.ReadWholeLine();
+    std::string line = list.ReadLine(kListLineLength);
     platform::CheckIo(list.error(), "FindIgmEntry", ThirdPartyFile);
-    if (!IsEntryLine(line)) continue;
-    if (expect_program_line) {
-      expect_program_line = false;
-      if (IsIgmProgramLine(line)) found = true;
-    } else {
-      expect_program_line = true;
-      count = static_cast<std::int16_t>(count + 1);
-      WriteCodedAt(1, 0, 0, "  `#(`%" + NumberText(count) + "`#)`2 " + line);
+    switch (pairing.RoleOf(line)) {
+      case ListLineRole::kOutsideEntries:
+        break;
+      case ListLineRole::kProgramLine:
+        if (IsIgmProgramLine(line)) found = true;
+        break;
+      case ListLineRole::kNameLine:
+        count = static_cast<std::int16_t>(count + 1);
+        WriteCodedAt(1, 0, 0, "  `#(`%" + NumberText(count) + "`#)`2 " + line);
+        break;
     }
   }
   platform::CheckIo(list.Close(), "FindIgmEntry", ThirdPartyFile);

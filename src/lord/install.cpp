@@ -46,33 +46,47 @@ char ReadAnnounceAnswer() {
   }
 }
 
-// True when the list holds the module's program line where an entry's program line stands,
-// paired as FindIgmEntry pairs the lines. The caller holds the list's lock.
-bool ListHoldsEntry() {
+// What the list holds for an install, as LORD pairs its lines.
+enum class ListState {
+  kHoldsEntry,     // the module's program line stands where LORD reads a program line
+  kLacksLastName,  // its last entry has no name line: an appended line would be read as it
+  kReadyForEntry,  // the module's two lines would be read as an entry of their own
+};
+
+// Reads the list and tells its state. The caller holds the list's lock.
+ListState ReadListState() {
   dos::TextReader list;
   platform::CheckIo(list.Open(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
   bool found = false;
-  bool expect_program_line = true;
+  ListPairing pairing;
   while (!list.AtEnd()) {
-    std::string line = list.ReadWholeLine();
+    std::string line = list.ReadLine(kListLineLength);
     platform::CheckIo(list.error(), "InstallIgm", ThirdPartyFile);
-    if (!IsEntryLine(line)) continue;
-    if (expect_program_line && IsIgmProgramLine(line)) found = true;
-    expect_program_line = !expect_program_line;
+    if (pairing.RoleOf(line) == ListLineRole::kProgramLine && IsIgmProgramLine(line)) found = true;
   }
   platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
-  return found;
+  if (found) return ListState::kHoldsEntry;
+  return pairing.AwaitsNameLine() ? ListState::kLacksLastName : ListState::kReadyForEntry;
+}
+
+// The list's state, read under its lock.
+ListState LockedListState() {
+  LockFile(ThirdPartyFile);
+  const ListState state = ReadListState();
+  UnlockFile(ThirdPartyFile);
+  return state;
 }
 
 // Appends the module's two entry lines to the list under its lock. Another node may have
-// installed the module while the sysop answered the version question, with the list unlocked:
-// the list is looked at again under the lock, and nothing is written when the entry is there.
-// False in that case.
-bool AppendEntry(std::string_view name_line) {
+// installed the module, or the sysop changed the list, while the version question was answered
+// with the list unlocked: the list is looked at again under the lock, and nothing is written
+// unless the two lines would be read as an entry of their own. Returns the state found.
+ListState AppendEntry(std::string_view name_line) {
   LockFile(ThirdPartyFile);
-  if (ListHoldsEntry()) {
+  const ListState state = ReadListState();
+  if (state != ListState::kReadyForEntry) {
     UnlockFile(ThirdPartyFile);
-    return false;
+    return state;
   }
   dos::TextWriter list;
   platform::CheckIo(list.Append(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
@@ -80,7 +94,18 @@ bool AppendEntry(std::string_view name_line) {
   platform::CheckIo(list.WriteLine(name_line), "InstallIgm", ThirdPartyFile);
   platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
   UnlockFile(ThirdPartyFile);
-  return true;
+  return state;
+}
+
+// The end of an install refused because the list's last entry lacks its name line: the module's
+// program line would stand where LORD reads that entry's name, so the list is left as it is.
+void ReportMissingNameLine() {
+  WriteBlankLine();
+  WriteCodedLn("  `@ERROR:  `!The last entry in `%3rdparty.dat `!has no name line.");
+  WriteCodedLn("  `!LORD would read the `%M.R.F.N. `!entry out of step: nothing was written.");
+  WriteCodedLn("  `!Please add that entry's name line by hand, then Install again.");
+  WriteBlankLine();
+  PausePrompt();
 }
 
 // The end of an install that finds the module's entry in the list already.
@@ -120,6 +145,10 @@ void InstallIgm() {
     ReportInstalledAlready();
     return;
   }
+  if (LockedListState() == ListState::kLacksLastName) {
+    ReportMissingNameLine();
+    return;
+  }
 
   WriteBlankLine();
   WriteCodedLn("  `!Ready to write the `%M.R.F.N. `!entry in 3rdparty.dat file.");
@@ -133,9 +162,15 @@ void InstallIgm() {
     name_line = "`#Mirefen";
   }
 
-  if (!AppendEntry(name_line)) {
-    ReportInstalledAlready();
-    return;
+  switch (AppendEntry(name_line)) {
+    case ListState::kHoldsEntry:
+      ReportInstalledAlready();
+      return;
+    case ListState::kLacksLastName:
+      ReportMissingNameLine();
+      return;
+    case ListState::kReadyForEntry:
+      break;
   }
 
   WriteBlankLine();

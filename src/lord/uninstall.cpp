@@ -39,23 +39,34 @@ void RewriteList() {
   dos::TextWriter work;
   platform::CheckIo(work.Create(work_file), "UninstallIgm", work_file);
 
-  bool expect_program_line = true;
+  ListPairing pairing;
   bool dropping_entry = false;
   while (!list.AtEnd()) {
-    std::string line = list.ReadWholeLine();
+    // A line is judged on its first piece and copied piece by piece, so that a line of any
+    // length passes through in bounded memory.
+    bool line_ended = false;
+    std::string piece = list.ReadLinePiece(kListLineLength, &line_ended);
     platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     bool keep = true;
-    if (IsEntryLine(line)) {
-      if (expect_program_line) {
-        dropping_entry = IsIgmProgramLine(line);
+    switch (pairing.RoleOf(piece)) {
+      case ListLineRole::kOutsideEntries:
+        break;
+      case ListLineRole::kProgramLine:
+        dropping_entry = line_ended && IsIgmProgramLine(piece);
         keep = !dropping_entry;
-      } else {
+        break;
+      case ListLineRole::kNameLine:
         keep = !dropping_entry;
         dropping_entry = false;
-      }
-      expect_program_line = !expect_program_line;
+        break;
     }
-    if (keep) platform::CheckIo(work.WriteLine(line), "UninstallIgm", work_file);
+    for (;;) {
+      if (keep) platform::CheckIo(work.Write(piece), "UninstallIgm", work_file);
+      if (line_ended) break;
+      piece = list.ReadLinePiece(kListLineLength, &line_ended);
+      platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
+    }
+    if (keep) platform::CheckIo(work.WriteLine(""), "UninstallIgm", work_file);
   }
 
   platform::CheckIo(list.Close(), "UninstallIgm", ThirdPartyFile);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/held_locks.h"
 #include "platform/real_clock.h"
 
@@ -15,13 +16,15 @@ namespace platform {
 
 namespace {
 
-void WriteAll(int fd, std::string_view data) {
+// False when the output is closed or failed.
+bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody reads any more: nothing else to do with the output
+    if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 // A blank in the start-up colours, light grey on black: what a row's end is taken to be.
@@ -92,7 +95,13 @@ int BatchFrontEnd::ReadByte() {
 }
 
 void BatchFrontEnd::Print(const Screen& screen) {
-  WriteAll(output_fd_, BatchScreenText(screen, colours_));
+  if (WriteAll(output_fd_, BatchScreenText(screen, colours_))) return;
+  // Nobody reads the screens any more (a closed pipe, also where SIGPIPE is ignored, or a failed
+  // log): the run ends as a SIGPIPE ends it, its locks and work files removed.
+  WriteAll(error_fd_, "MIRECFG.EXE: standard output is closed; the run stops here.\n");
+  dos::AbandonOpenWriters();
+  RemoveHeldLocks();
+  std::exit(kClosedOutputStatus);
 }
 
 KeyPress BatchFrontEnd::NextKey(const Screen& screen, WaitKind why) {

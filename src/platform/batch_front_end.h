@@ -2,6 +2,7 @@
 // to standard output at each wait for a key or a line and once at the end.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ enum class BatchColours { kNone, kAnsi };
 // SGR sequences (less -R shows them), and a row keeps its trailing blanks where they differ
 // from light grey on black.
 std::string BatchScreenText(const Screen& screen, BatchColours colours = BatchColours::kNone);
+
+// The exit status of a batch run whose standard output was closed: that of a SIGPIPE.
+inline constexpr int kClosedOutputStatus = 128 + SIGPIPE;
 
 class BatchFrontEnd : public FrontEnd {
  public:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -62,6 +63,12 @@ struct HostPath {
 };
 HostPath ToHostPath(std::string_view dos_name);
 
+// Why the last failing file operation failed, beyond its DOS error: a symbolic link that may not
+// be followed, named with its owner, or a lock that another run broke. Empty when there is
+// nothing to add; ClearRefusalNote empties it after an operation that worked.
+const std::string& RefusalNote();
+void ClearRefusalNote();
+
 // The DOS form, in upper case, of an absolute host path that lies on a mapped drive.
 std::optional<std::string> ToDosPath(std::string_view host_path);
 
@@ -79,8 +86,14 @@ int Erase(std::string_view dos_name);
 // Renames a file; an existing file of the new name is replaced in one step.
 int Rename(std::string_view from, std::string_view to);
 // Creates an empty file that must not exist yet (in any spelling of its name), in one step.
-// Gives kFileExists when it is there already.
-int CreateExclusive(std::string_view dos_name, std::string* host_path = nullptr);
+// Gives kFileExists when it is there already, also as a link, which is never followed. With
+// `kept_fd`, a descriptor open on the new file is handed over (the caller closes it).
+int CreateExclusive(std::string_view dos_name, std::string* host_path = nullptr,
+                    int* kept_fd = nullptr);
+// Removes a stale lock file: the name goes, whatever it is (a link too, dangling or not, and
+// never what it names). kFileNotFound when it is gone already; *unbreakable is set, with
+// kAccessDenied, for a folder in its place.
+int BreakStaleLock(std::string_view dos_name, bool* unbreakable);
 
 // Called at every open for reading, writing or appending (not for presence tests), with the DOS
 // name and the host path; tests use it to look at lock files while a file is open.
@@ -101,14 +114,18 @@ class TextReader {
   bool AtEnd();
   // The next line, cut to max_length characters; the rest of the line is skipped.
   std::string ReadLine(std::size_t max_length = 255);
-  // The next line whole, however long.
-  std::string ReadWholeLine();
+  // The next piece of the current line, at most max_length characters (at least 1), so that a
+  // line of any length is read in bounded memory. *line_ended tells whether the line ended
+  // within the piece (its line end is read with it); otherwise the next call goes on with the
+  // rest of the line. After the end of the file a piece is empty and ends its line.
+  std::string ReadLinePiece(std::size_t max_length, bool* line_ended);
   int Close();
   // The error of the last read, kOk when all reads worked.
   int error() const { return error_; }
 
  private:
   int Peek();
+  int NextLineByte();
   std::FILE* file_ = nullptr;
   int error_ = kOk;
 };
@@ -153,9 +170,13 @@ class TextWriter {
   std::FILE* file_ = nullptr;
   int error_ = kOk;
   Mode mode_ = Mode::kReplace;
-  std::string target_;  // host path of the file
-  std::string work_;    // host path of the work file (written anew)
-  std::string folder_;  // host folder of both
+  std::string target_;       // host path of the file
+  std::string work_;         // host path of the work file (written anew)
+  std::string folder_;       // host folder of both
+  std::size_t written_ = 0;  // bytes given to Write since the opening
+  // Written anew: whether a file is replaced, and how it was (its owner, group and mode stay).
+  bool replaces_ = false;
+  struct stat replaced_ {};
   // Appending: the file's size before the append, and its bytes from where the new text starts.
   off_t old_size_ = 0;
   off_t start_ = 0;

@@ -12,16 +12,36 @@
 namespace platform::dos::internal {
 
 // A DOS name resolved to a host path, with what the caller needs to decide about the target.
+// A symbolic link on the way is followed only where the link rule allows it (see FollowLinks);
+// one that is not ends the resolution with kAccessDenied.
 struct Resolved {
   int error = 0;
-  std::string path;    // the host path of the name
+  std::string path;    // the host path of the name, as it stands in its folder
   std::string parent;  // the host directory that holds it
-  bool exists = false;
-  struct stat info {};  // valid when exists
+  // The file the name stands for: the name itself, or the file its link names (no link in it).
+  // A file written anew replaces this one, with its work file beside it.
+  std::string file;
+  std::string file_parent;
+  bool is_link = false;  // the name itself is a symbolic link
+  bool exists = false;   // `file` is there
+  struct stat info {};   // of `file`, valid when exists
 };
 
+// How the last component of a name is taken: the file it stands for, or the name alone (a lock
+// file, which is created and removed as a name and never followed).
+enum class Last { kFollow, kNameOnly };
+
 // Resolves a DOS name (see ToHostPath) and looks at what is there.
-Resolved Resolve(std::string_view dos_name);
+Resolved Resolve(std::string_view dos_name, Last last = Last::kFollow);
+
+// Follows the symbolic links in a host path below `trusted_root`, a folder given by the person
+// running the program. In a folder that accounts other than its owner may write, a link is
+// followed only when it belongs to the runner, to root or to the folder's owner (the rule the
+// kernel keeps in sticky folders); any other gives kAccessDenied, with the reason kept for
+// RefusalNote. With Last::kNameOnly a link at the end stays as it is. Sets *path to the path
+// with every link followed, and *link_at_end when the last component was a link.
+int FollowLinks(const std::string& trusted_root, const std::vector<std::string>& components,
+                Last last, std::string* path, bool* link_at_end);
 
 // The DOS error number for a failed host call; `writing` turns unknown write failures into
 // disk write errors instead of access denied.
@@ -39,6 +59,13 @@ inline bool HasReadBit(mode_t mode) {
 // kOk when new entries may be made in (or removed from) the folder, else kAccessDenied or
 // kPathNotFound.
 int CheckFolderWritable(const std::string& folder);
+
+// True when accounts other than the folder's owner may make and remove names in it (a group or
+// others write bit), or when it cannot be looked at.
+bool OthersMayWrite(const std::string& folder);
+
+// Keeps the reason for a refusal, for RefusalNote.
+void NoteRefusal(std::string note);
 
 // Calls `visit` with the name of each entry of the host folder but "." and "..", until it returns
 // false. Returns 0 when the folder was opened and listed to its end (or the visit stopped it),

@@ -1,12 +1,14 @@
 // DOS names on the host: the drive map, the current directory, case-blind name resolution and
 // the DOS form of host paths.
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -214,11 +216,116 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The kernel gives up on a path after this many links; so does the program.
+constexpr int kMostLinks = 40;
+
+std::string refusal_note;
+
+std::string OwnerName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+  return "uid " + std::to_string(uid);
+}
+
+// True when a link found in `folder` may be followed: in a folder only its owner may write,
+// always; in one that others may write, when the link is the runner's, root's or the folder's
+// owner's. Otherwise it may have been planted by someone else there.
+bool MayFollow(const struct stat& link, const std::string& folder, const std::string& link_path) {
+  struct stat folder_info;
+  if (stat(folder.c_str(), &folder_info) != 0) return false;
+  if ((folder_info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  if (link.st_uid == geteuid() || link.st_uid == 0 || link.st_uid == folder_info.st_uid)
+    return true;
+  internal::NoteRefusal(link_path + " is a symbolic link of " + OwnerName(link.st_uid) +
+                        " in a folder that others may write; it is not followed.");
+  return false;
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string Child(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 }  // namespace
 
 namespace internal {
 
-Resolved Resolve(std::string_view dos_name) {
+bool OthersMayWrite(const std::string& folder) {
+  struct stat info;
+  return stat(folder.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+int FollowLinks(const std::string& trusted_root, const std::vector<std::string>& components,
+                Last last, std::string* path, bool* link_at_end) {
+  std::string current = trusted_root;
+  std::deque<std::string> left(components.begin(), components.end());
+  int links = 0;
+  *link_at_end = false;
+  while (!left.empty()) {
+    const std::string part = std::move(left.front());
+    left.pop_front();
+    if (part == "." || part.empty()) continue;
+    if (part == "..") {
+      current = ParentOf(current);
+      continue;
+    }
+    const std::string next = Child(current, part);
+    struct stat info;
+    if (lstat(next.c_str(), &info) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return ErrorFromErrno(errno, false);
+      // A missing name: the file that would be made there, below a folder that is there.
+      if (!left.empty()) return kPathNotFound;
+      current = next;
+      break;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      current = next;
+      continue;
+    }
+    if (left.empty()) *link_at_end = true;
+    if (left.empty() && last == Last::kNameOnly) {
+      current = next;
+      break;
+    }
+    if (++links > kMostLinks) return kPathNotFound;
+    if (!MayFollow(info, current, next)) return kAccessDenied;
+    std::vector<char> target(static_cast<std::size_t>(info.st_size) + PATH_MAX);
+    const ssize_t length = readlink(next.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size())
+      return ErrorFromErrno(length < 0 ? errno : ENAMETOOLONG, false);
+    const std::string_view text(target.data(), static_cast<std::size_t>(length));
+    std::vector<std::string> parts = SplitComponents(text, "/");
+    left.insert(left.begin(), parts.begin(), parts.end());
+    if (!text.empty() && text.front() == '/') current = "/";
+  }
+  *path = current;
+  return kOk;
+}
+
+}  // namespace internal
+
+const std::string& RefusalNote() {
+  return refusal_note;
+}
+
+void ClearRefusalNote() {
+  refusal_note.clear();
+}
+
+void internal::NoteRefusal(std::string note) {
+  refusal_note = std::move(note);
+}
+
+namespace internal {
+
+Resolved Resolve(std::string_view dos_name, Last last) {
   Resolved out;
   if (dos_name.empty() || dos_name.size() > kMaxNameLength ||
       dos_name.find('\0') != std::string_view::npos) {
@@ -265,7 +372,10 @@ Resolved Resolve(std::string_view dos_name) {
   }
   out.path = JoinHost(drive->host_root, host, host.size());
   out.parent = JoinHost(drive->host_root, host, host.empty() ? 0 : host.size() - 1);
-  out.exists = stat(out.path.c_str(), &out.info) == 0;
+  out.error = FollowLinks(drive->host_root, host, last, &out.file, &out.is_link);
+  if (out.error != kOk) return out;
+  out.file_parent = ParentOf(out.file);
+  out.exists = lstat(out.file.c_str(), &out.info) == 0;
   // A name that could not be looked at is not missing.
   if (!out.exists && errno != ENOENT && errno != ENOTDIR) out.error = ErrorFromErrno(errno, false);
   return out;
@@ -349,7 +459,7 @@ std::string CurrentDosDirectory() {
 }
 
 HostPath ToHostPath(std::string_view dos_name) {
-  internal::Resolved resolved = internal::Resolve(dos_name);
+  internal::Resolved resolved = internal::Resolve(dos_name, internal::Last::kNameOnly);
   return {resolved.error, resolved.error == kOk ? resolved.path : std::string()};
 }
 

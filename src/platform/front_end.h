@@ -39,6 +39,9 @@ class FrontEnd {
   virtual void Bell() {}
   // A message for the person running the program beside the screen (standard error).
   virtual void ReportError(std::string_view message) = 0;
+  // A further message that the screen does not show (why a run-time error came): on standard
+  // error also where that is the terminal the screen is in.
+  virtual void ReportNote(std::string_view message) { ReportError(message); }
   // Shows the last screen and ends the program with the exit status.
   [[noreturn]] virtual void Finish(const Screen& screen, int exit_status) = 0;
 };

@@ -1,8 +1,10 @@
 #include "platform/held_locks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -13,39 +15,135 @@ namespace {
 // Fixed slots, so that a signal handler can walk them without touching the heap.
 struct Slot {
   volatile std::sig_atomic_t used = 0;
+  int fd = -1;  // locks: open on the lock file, so that its identity cannot pass to another
+  dev_t device = 0;
+  ino_t inode = 0;
   char path[4096] = {};
 };
-std::array<Slot, 32> slots;
+std::array<Slot, 32> locks;
+std::array<Slot, 8> work_files;
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when two host paths name the same entry: the same folder, names equal but for case.
+bool SameName(std::string_view a, std::string_view b) {
+  const std::size_t slash = a.rfind('/');
+  if (a.size() != b.size() || slash == std::string_view::npos ||
+      a.substr(0, slash + 1) != b.substr(0, slash + 1))
+    return false;
+  for (std::size_t i = slash + 1; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool Note(Slot& slot, std::string_view host_path) {
+  if (host_path.size() >= sizeof(Slot::path)) return false;
+  std::memcpy(slot.path, host_path.data(), host_path.size());
+  slot.path[host_path.size()] = '\0';
+  return true;
+}
+
+// True when the lock file at the slot's name is still the one this process made.
+bool StillOurs(const Slot& slot) {
+  struct stat info;
+  return lstat(slot.path, &info) == 0 && info.st_dev == slot.device && info.st_ino == slot.inode;
+}
+
+void Free(Slot& slot) {
+  slot.used = 0;
+  if (slot.fd >= 0) close(slot.fd);
+  slot.fd = -1;
+}
 
 }  // namespace
 
-void NoteLockTaken(std::string_view host_path) {
-  if (host_path.size() >= sizeof(Slot::path)) return;
-  for (Slot& slot : slots) {
+void NoteLockTaken(std::string_view host_path, int fd) {
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  Slot* free_slot = nullptr;
+  for (Slot& slot : locks) {
+    // A lock taken again under the same name (ours broken by ourselves) replaces the old one.
+    if (slot.used && SameName(slot.path, host_path)) Free(slot);
+    if (!slot.used && free_slot == nullptr) free_slot = &slot;
+  }
+  if (free_slot == nullptr || !Note(*free_slot, host_path)) {
+    close(fd);
+    return;
+  }
+  free_slot->fd = fd;
+  free_slot->device = info.st_dev;
+  free_slot->inode = info.st_ino;
+  free_slot->used = 1;
+}
+
+int ReleaseLock(std::string_view host_path) {
+  int error = 0;
+  for (Slot& slot : locks) {
+    if (!slot.used || !SameName(slot.path, host_path)) continue;
+    // Forgotten before the erase, so that a stop from outside never removes it twice.
+    slot.used = 0;
+    if (StillOurs(slot) && unlink(slot.path) != 0) error = errno;
+    Free(slot);
+  }
+  return error;
+}
+
+bool HoldsLockOf(std::string_view guarded_host_path) {
+  if (guarded_host_path.empty()) return false;
+  for (const Slot& slot : locks) {
+    if (!slot.used) continue;
+    const std::string_view lock(slot.path);
+    if (lock.size() == guarded_host_path.size() && Upper(lock.back()) == 'X' &&
+        SameName(lock.substr(0, lock.size() - 1), guarded_host_path.substr(0, lock.size() - 1)))
+      return true;
+  }
+  return false;
+}
+
+const char* BrokenLock() {
+  for (const Slot& slot : locks) {
+    if (slot.used && !StillOurs(slot)) return slot.path;
+  }
+  return nullptr;
+}
+
+void NoteWorkFile(std::string_view host_path) {
+  for (Slot& slot : work_files) {
     if (slot.used) continue;
-    std::memcpy(slot.path, host_path.data(), host_path.size());
-    slot.path[host_path.size()] = '\0';
-    slot.used = 1;
+    if (Note(slot, host_path)) slot.used = 1;
     return;
   }
 }
 
-void NoteLockReleased(std::string_view host_path) {
-  for (Slot& slot : slots) {
+void ForgetWorkFile(std::string_view host_path) {
+  for (Slot& slot : work_files) {
     if (slot.used && host_path == slot.path) slot.used = 0;
   }
 }
 
 void RemoveHeldLocks() {
-  for (Slot& slot : slots) {
+  for (Slot& slot : work_files) {
     if (!slot.used) continue;
-    unlink(slot.path);
     slot.used = 0;
+    unlink(slot.path);
+  }
+  for (Slot& slot : locks) {
+    if (!slot.used) continue;
+    slot.used = 0;
+    if (StillOurs(slot)) unlink(slot.path);
+    Free(slot);
   }
 }
 
 void ForgetHeldLocks() {
-  for (Slot& slot : slots) slot.used = 0;
+  for (Slot& slot : locks) Free(slot);
+  for (Slot& slot : work_files) slot.used = 0;
 }
 
 }  // namespace platform

@@ -1,16 +1,34 @@
-// The lock files this process created and still holds, so that they can be removed when the
-// program is stopped from outside (a signal, or the end of batch input).
+// The lock files this process created and still holds, and the work files it is writing, so
+// that they can be removed when the program is stopped from outside (a signal, a closed output
+// or the end of batch input), and so that a lock broken by another run is never taken for ours.
 #pragma once
 
 #include <string_view>
 
 namespace platform {
 
-void NoteLockTaken(std::string_view host_path);
-void NoteLockReleased(std::string_view host_path);
-// Removes every lock still held. Safe to call from a signal handler.
+// A lock just created at the host path; `fd` is open on it and stays open while it is held, so
+// that the lock is known by its file, not by its name: one that another run made after breaking
+// ours is never taken for ours.
+void NoteLockTaken(std::string_view host_path, int fd);
+// Gives a lock back: removes the lock file when it is still the one this process made (one that
+// another run made after breaking ours stays). Returns 0, or the errno of a failed removal.
+int ReleaseLock(std::string_view host_path);
+// True when this process holds the lock of the file at the host path: the lock beside it, named
+// after it with its last character replaced by X, in any spelling.
+bool HoldsLockOf(std::string_view guarded_host_path);
+// The host path of a lock this process took that another run has broken since (nullptr when
+// every held lock is still ours). A run whose lock was broken must not put its result in place.
+const char* BrokenLock();
+
+// A work file being written, removed if the program is stopped before it is in place.
+void NoteWorkFile(std::string_view host_path);
+void ForgetWorkFile(std::string_view host_path);
+
+// Removes every lock still held that is still ours, and every work file not yet in place.
+// Safe to call from a signal handler.
 void RemoveHeldLocks();
-// Forgets every lock without removing any (tests).
+// Forgets every lock and work file without removing any (tests).
 void ForgetHeldLocks();
 
 }  // namespace platform

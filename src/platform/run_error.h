@@ -2,13 +2,24 @@
 // ends it with "Runtime error N at PLACE." and exit status N.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
 
+// A message as it goes to standard error, which may be a terminal: control bytes (0 to 31, 127,
+// and the C1 controls 128 to 159, as single bytes or in UTF-8) are shown as \xHH, so that no
+// name taken from a file or folder can move the cursor, clear or retitle the terminal.
+std::string EscapeControls(std::string_view message);
+
 // Shows the report on the screen and standard error and ends the program with status `error`.
 // Lock files are left where they are, to be broken later as stale.
 [[noreturn]] void RunError(int error, std::string_view place);
+
+// Makes an allocation that fails a run-time error like any other: "Runtime error 203 at heap."
+// (203, the heap overflow), open writers given up and lock files left, never an abort. Called
+// once at start.
+void ReportFailedAllocations();
 
 // Ends the program with the report when `error` is not 0. The place names the routine and the
 // DOS file, as "ROUTINE FILE".

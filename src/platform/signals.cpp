@@ -8,7 +8,10 @@ namespace platform {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default is to end the program that can come from outside: a keyboard, a
+// hang-up, kill, a reader of the output that went away, timers and the resource limits.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
+                                SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 volatile StopHook stop_hook = nullptr;
 

@@ -1,5 +1,7 @@
-// Stopping from outside: SIGINT, SIGTERM, SIGHUP and SIGQUIT give the terminal back, remove the
-// lock files this process holds and end the program with 128 + the signal number.
+// Stopping from outside: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+// SIGXCPU and SIGXFSZ (each unless it was ignored at the start) give the terminal back, remove
+// the lock files this process holds and its work files, and end the program with 128 + the
+// signal number.
 #pragma once
 
 #include <csignal>

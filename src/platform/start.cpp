@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/front_end.h"
+#include "platform/run_error.h"
 #include "platform/signals.h"
 #include "platform/terminal_front_end.h"
 
@@ -28,7 +29,8 @@ namespace {
 constexpr std::size_t kLongestOwnPath = dos::kMaxNameLength - 1;
 
 bool Refuse(const std::string& message) {
-  std::fprintf(stderr, "MIRECFG.EXE: %s\n", message.c_str());
+  // The message may hold folder names: text only on standard error.
+  std::fprintf(stderr, "MIRECFG.EXE: %s\n", EscapeControls(message).c_str());
   return false;
 }
 
@@ -87,6 +89,7 @@ bool StartPlatform(const char* argv0) {
   // The glyph table is built before a signal handler could want it.
   Cp437ToUnicode(0);
   InstallStopHandlers();
+  ReportFailedAllocations();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string problem;
     TerminalFrontEnd* terminal = TerminalFrontEnd::Open(problem);

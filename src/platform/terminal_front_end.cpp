@@ -613,6 +613,10 @@ void TerminalFrontEnd::ReportError(std::string_view message) {
   errors_.emplace_back(message);
 }
 
+void TerminalFrontEnd::ReportNote(std::string_view message) {
+  notes_.emplace_back(message);
+}
+
 void TerminalFrontEnd::EndOfInput(const Screen& screen) {
   ReportError("MIRECFG.EXE: the terminal's input ended while the program waited for a key.");
   RemoveHeldLocks();
@@ -636,6 +640,11 @@ void TerminalFrontEnd::Finish(const Screen& screen, int exit_status) {
       std::string line = error + "\n";
       WriteAll(STDERR_FILENO, line.data(), line.size());
     }
+  }
+  // What the screen does not show goes below it in any case.
+  for (const std::string& note : notes_) {
+    std::string line = note + "\n";
+    WriteAll(STDERR_FILENO, line.data(), line.size());
   }
   std::exit(exit_status);
 }

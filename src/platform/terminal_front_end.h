@@ -60,6 +60,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::uint32_t TicksSinceMidnight() override;
   void Bell() override;
   void ReportError(std::string_view message) override;
+  void ReportNote(std::string_view message) override;
   [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
 
  private:
@@ -89,6 +90,7 @@ class TerminalFrontEnd : public FrontEnd {
   short next_pair_ = 1;
   int cursor_visibility_ = -1;
   std::vector<std::string> errors_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace platform

@@ -79,6 +79,8 @@ constexpr std::size_t kRecordsPerBlock = (1 << 20) / kPlayerRecordSize;
 constexpr std::size_t kReportBlockSize = 1 << 20;
 // The longest line of either report with its CR LF: the heading lines of report 2.
 constexpr std::size_t kLongestLine = 77 + 2;
+// The byte that ends a DOS text file for every reader.
+constexpr char kEndOfFileByte = 26;
 
 // The data lines are built in place, column by column: each column holds its text left-aligned,
 // cut when longer and filled with spaces on the right, and numbers are written in decimal with a
@@ -95,6 +97,15 @@ class LineBuilder {
   void Column(std::string_view text, std::size_t width) {
     std::memcpy(end_, text.data(), std::min(text.size(), width));
     end_ += width;
+  }
+  // A player's name: as stored, but for the bytes that would end the report's line or the file
+  // for a reader (CR, LF and Ctrl-Z), which are written as a "?" each, so that the report stays
+  // a text of whole lines, one a player.
+  void Name(std::string_view name, std::size_t width) {
+    char* const start = end_;
+    Column(name, width);
+    std::replace_if(
+        start, end_, [](char c) { return c == '\r' || c == '\n' || c == kEndOfFileByte; }, '?');
   }
   void Number(std::int32_t n, std::size_t width) {
     if (std::to_chars(end_, end_ + width, n).ec == std::errc()) {
@@ -119,7 +130,7 @@ class LineBuilder {
 using BuildLine = void (*)(const PlayerRecord&, LineBuilder&);
 
 void BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
-  line.Column(record.PlayerName, 22);
+  line.Name(record.PlayerName, 22);
   line.Number(record.WisdomPoints, 11);
   line.Number(record.MaxHitPoints, 7);
   line.Number(record.StrengthPoints, 7);
@@ -130,7 +141,7 @@ void BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
 }
 
 void BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
-  line.Column(record.PlayerName, 22);
+  line.Name(record.PlayerName, 22);
   line.Number(record.GoldCoins, 11);
   line.Number(record.KidsAdopted, 9);
   line.Number(record.Lays, 8);

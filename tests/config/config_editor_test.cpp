@@ -264,6 +264,24 @@ TEST_F(ConfigEditorTest, QuitAndSaveChecksTheProgramsAndWritesTheFile) {
   EXPECT_FALSE(tree.Exists("DOORS/MIRE/MIREFEN.CFX"));
 }
 
+// Folders typed into the file by hand without their trailing backslash: the checks look inside
+// them, and the save writes the file into the module's folder, with the backslashes, never
+// beside the folders under joined names.
+TEST_F(ConfigEditorTest, FoldersReadWithoutTheirBackslashAreSavedWithThem) {
+  tree.WriteFile("DOORS/MIRE/MIREFEN.CFG", Lines({"C:\\DOORS\\LORD", "MY BBS", "C:\\DOORS\\MIRE",
+                                                  "NIGHTOWL", "THE SYSOP", "3"}));
+  ConfigFile = "C:\\DOORS\\MIRE\\MIREFEN.CFG";
+  ASSERT_EQ(Run(ReadConfigAtStartUp), std::nullopt);
+  ASSERT_EQ(RunEditor("Q "), std::nullopt);
+  const platform::Screen& at_pause = front_end.screens_at_waits().back();
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(ScreenRow(at_pause, row), Padded(kSavedScreen[row - 1])) << "row " << row;
+  EXPECT_EQ(tree.ReadFile("DOORS/MIRE/MIREFEN.CFG"), kSavedFile);
+  EXPECT_EQ(tree.Names("DOORS"), (std::vector<std::string>{"LORD", "MIRE"}));
+  EXPECT_EQ(tree.Names("DOORS/MIRE"),
+            (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE"}));
+}
+
 TEST_F(ConfigEditorTest, EscInTheSelectorActsAsQuit) {
   ASSERT_EQ(RunEditor("\x1b "), std::nullopt);
   EXPECT_EQ(MenuChoice, 6);

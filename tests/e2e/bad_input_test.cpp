@@ -122,11 +122,12 @@ TEST(BadInput, BinaryAndOddlyLinedConfigurations) {
   const Case cases[] = {
       // Bytes 0 to 9 end at the LF, 11 and 12 at the CR, and byte 26 ends the file. Bytes 1 to 6
       // show as their glyphs; 7 rings the bell, 8 steps back, and 9 shows over byte 6's glyph.
+      // The two folders are read with the trailing backslash they lack.
       {"binary",
        binary,
        12,
-       {"    Lord Path is:     ☺☻♥♦♣○", "    Board Name is:   ♂♀",
-        "    IGM Dir. Path:   ♫☼►◄↕‼¶§▬↨↑↓",
+       {"    Lord Path is:     ☺☻♥♦♣○\\", "    Board Name is:   ♂♀",
+        "    IGM Dir. Path:   ♫☼►◄↕‼¶§▬↨↑↓\\",
         "    Sysop Handle:", "    Sysop Name is:", "    Max Visits/Day:  5"}},
       {"LF-only lines, one of 300 characters",
        "C:\\DOORS\\LORD\\\n" + long_name + "\nC:\\DOORS\\LORD\\MIREFEN\\\nNIGHTOWL\nTHE SYSOP\n3\n",

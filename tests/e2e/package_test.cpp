@@ -128,6 +128,26 @@ TEST(Package, BuiltUnpackedAndRun) {
   EXPECT_EQ(install.status, 0) << install.errors << install.output;
   EXPECT_EQ(tree.ReadFile("DOORS/LORD/3RDPARTY.DAT"),
             ";LORD add-on list\r\nC:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen\r\n");
+
+  // The release program's memory under an address-space limit (which the sanitizers of the test
+  // build cannot run under): Un-Install of a list holding a line of 200 MB within 160 MiB. The
+  // line is copied through in pieces, byte for byte, and no lock or work file is left.
+  std::string long_line = "C:\\LORD\\A.EXE ";
+  long_line.resize(200'000'000, 'A');
+  const std::string others = ";LORD add-on list\r\n" + long_line + "\r\n`2Alpha\r\n";
+  tree.WriteFile("DOORS/LORD/3RDPARTY.DAT",
+                 others + "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen\r\n");
+  testing_support::NodeProcess limited({{"/usr/bin/prlimit", "--as=" + std::to_string(160 << 20),
+                                         "--", tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE")},
+                                        tree.Host("DOORS/LORD/MIREFEN"),
+                                        "C=" + tree.root(),
+                                        {}});
+  limited.Send("\rU\rQ");
+  limited.CloseInput();
+  EXPECT_EQ(limited.Wait().status, 0) << limited.output();
+  EXPECT_TRUE(tree.ReadFile("DOORS/LORD/3RDPARTY.DAT") == others);
+  for (const char* left : {"3RDPARTY.DAX", "MIREFEN.DEL", "MIREFEN.DEX"})
+    EXPECT_FALSE(tree.Exists(std::string("DOORS/LORD/") + left)) << left;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 
 #include "support/batch_run.h"
 #include "support/temp_tree.h"
+#include "support/writing_flows.h"
 
 namespace fs = std::filesystem;
 
@@ -51,15 +52,17 @@ struct Flow {
 const std::string kModule = "DOORS/LORD/MIREFEN/";
 const std::string kLord = "DOORS/LORD/";
 
-const std::string kOtherList =
-    ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-    "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern";  // the last line without its line end
-const std::string kOldNews = "`2  The Daily Happenings....\r\n  `%The dragon was seen.\r\n\x1a";
+// The files a flow of the shared table of writing flows starts from.
+std::vector<std::pair<std::string, std::string>> FilesOf(const std::string& flow_name) {
+  for (const testing_support::WritingFlow& flow : testing_support::WritingFlows())
+    if (flow.name == flow_name) return flow.files;
+  return {};
+}
 
 const std::vector<Flow> kFlows = {
     {"install_append",
      {"--config"},
-     {{kLord + "3RDPARTY.DAT", kOtherList}, {kLord + "LOGNOW.TXT", kOldNews}},
+     FilesOf("install_append"),
      "xIy\rxq",
      {kLord + "3RDPARTY.DAT", kLord + "LOGNOW.TXT"},
      {kLord},
@@ -76,13 +79,7 @@ const std::vector<Flow> kFlows = {
      "ERROR: Appending to file"},
     {"uninstall",
      {"--config"},
-     {{kLord + "3RDPARTY.DAT",
-       ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-       "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen`0 v2.24 Beta\r\n"
-       "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern\r\n"},
-      {kLord + "OUT.3", "`!M`#irefen calls you to the fen\r\nsecond line\r\n"},
-      {kLord + "OUT.7", "The Arena awaits\r\n"},
-      {kModule + "MIREFEN.DAT", "old data\r\n"}},
+     FilesOf("uninstall"),
      "xuxq",
      {kLord + "3RDPARTY.DAT", kLord + "OUT.3", kLord + "OUT.7", kModule + "MIREFEN.DAT"},
      {kLord, kModule}},
@@ -100,15 +97,13 @@ const std::vector<Flow> kFlows = {
      {kModule}},
     {"first_run_b",
      {},
-     {{"DOORS/GAME2/MIREFEN/MIREFEN.CFG",
-       "C:\\DOORS\\GAME2\\\r\nSECOND BBS\r\nC:\\DOORS\\GAME2\\MIREFEN\\\r\nOWL\r\nTHE "
-       "SYSOP\r\n9\r\n"}},
+     FilesOf("first_run_b"),
      "bc:\\doors\\game2\\mirefen\rxq",
      {kModule + "MIREFEN.CFG", "DOORS/GAME2/MIREFEN/MIREFEN.CFG"},
      {kModule, "DOORS/GAME2/MIREFEN/"}},
     {"reports",
      {"--config", "--players", "6"},
-     {{kModule + "MF-Usage.txt", "an old report\r\n"}},
+     FilesOf("reports"),
      "xrxxx",
      {kModule + "MF-Usage.txt", kModule + "MirePlay.dat"},
      {kModule},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/front_end.h"
 #include "platform/held_locks.h"
 #include "support/temp_tree.h"
@@ -312,6 +313,66 @@ TEST_F(FileLocksTest, AStaleLockThatCannotBeErasedIsARunTimeError) {
   EXPECT_GE(front_end->ElapsedMs(), 2960u);
   chmod(tree.Host(kFolder).c_str(), 0755);
   ExpectGuardedUntouched();
+}
+
+// A stale lock is broken whatever is in its place but a folder: a link too, dangling or not,
+// and only the link goes, never the file it names.
+TEST_F(FileLocksTest, AStaleLockThatIsALinkIsBrokenLikeAnyOther) {
+  tree.WriteFile("elsewhere/KEEP.TXT", "kept");
+  for (const std::string& target : {tree.Host("elsewhere/KEEP.TXT"), tree.Host("elsewhere/NONE")}) {
+    SCOPED_TRACE(target);
+    StartClockAt(kNoon);
+    std::filesystem::create_symlink(target, tree.Host(kLockFile));
+    ASSERT_EQ(RunUntilEnd([] { LockFile(kGuarded); }), std::nullopt);
+    EXPECT_GE(front_end->ElapsedMs(), 2960u);
+    EXPECT_LE(front_end->ElapsedMs(), 3080u);
+    EXPECT_FALSE(std::filesystem::is_symlink(tree.Host(kLockFile)));
+    EXPECT_EQ(tree.ReadFile(kLockFile), "");
+    ASSERT_EQ(RunUntilEnd([] { UnlockFile(kGuarded); }), std::nullopt);
+    EXPECT_EQ(Listing(), (Names{"MIREFEN.CFG"}));
+  }
+  EXPECT_EQ(tree.Names("elsewhere"), (Names{"KEEP.TXT"}));
+  EXPECT_EQ(tree.ReadFile("elsewhere/KEEP.TXT"), "kept");
+}
+
+// A run whose lock another run broke as stale (a stalled disk) puts nothing in place: its work
+// file goes, the file stays as the other run made it, and the run ends with the error instead
+// of reporting the change as made. It never removes the other run's lock, on Unlock nor when
+// it is stopped.
+TEST_F(FileLocksTest, ARunWhoseLockWasBrokenPutsNothingInPlaceAndLeavesTheOtherLock) {
+  const std::string other_lock_content = "the other run's";
+  for (bool appending : {false, true}) {
+    SCOPED_TRACE(appending ? "append" : "write anew");
+    auto writer = std::make_unique<platform::dos::TextWriter>();
+    ASSERT_EQ(RunUntilEnd([&] {
+                LockFile(kGuarded);
+                ASSERT_EQ(appending ? writer->Append(kGuarded) : writer->Create(kGuarded),
+                          platform::dos::kOk);
+                ASSERT_EQ(writer->WriteLine("ours"), platform::dos::kOk);
+              }),
+              std::nullopt);
+    // The other run breaks the lock, takes its own and writes the file.
+    std::filesystem::remove(tree.Host(kLockFile));
+    tree.WriteFile(kLockFile, other_lock_content);
+    tree.WriteFile(kGuardedFile, "theirs\r\n");
+    EXPECT_EQ(writer->Close(), platform::dos::kAccessDenied);
+    EXPECT_EQ(platform::dos::RefusalNote(),
+              "the lock " + tree.Host(kLockFile) +
+                  " was broken by another run meanwhile; nothing was put in place.");
+    EXPECT_EQ(tree.ReadFile(kGuardedFile), "theirs\r\n");
+    EXPECT_EQ(Listing(), (Names{"MIREFEN.CFG", "MIREFEN.CFX"}));
+    ASSERT_EQ(RunUntilEnd([] { UnlockFile(kGuarded); }), std::nullopt);
+    EXPECT_EQ(tree.ReadFile(kLockFile), other_lock_content);
+    // Stopped from outside with the broken lock noted: the other run's lock stays too.
+    ASSERT_EQ(RunUntilEnd([] { LockFile("C:\\DOORS\\MIRE\\MF-Usage.txt"); }), std::nullopt);
+    std::filesystem::remove(tree.Host("DOORS/MIRE/MF-USAGE.TXX"));
+    tree.WriteFile("DOORS/MIRE/MF-USAGE.TXX", other_lock_content);
+    platform::RemoveHeldLocks();
+    EXPECT_EQ(tree.ReadFile("DOORS/MIRE/MF-USAGE.TXX"), other_lock_content);
+    std::filesystem::remove(tree.Host("DOORS/MIRE/MF-USAGE.TXX"));
+    std::filesystem::remove(tree.Host(kLockFile));
+    tree.WriteFile(kGuardedFile, kContent);
+  }
 }
 
 TEST_F(FileLocksTest, ALockThatCannotBeOpenedEndsTheWaitWithARunTimeError) {

@@ -251,3 +251,41 @@ TEST(IgmProgramLine, IsTheWholeLineInEitherAcceptedForm) {
 }
 
 }  // namespace
+
+// The roles LORD reads a list's lines in, line after line, and whether its last entry still
+// waits for its name line at the end.
+TEST(ListPairingRule, PairsTheLinesOutsideCommentsAndEmptyLines) {
+  using Role = ListLineRole;
+  constexpr Role O = Role::kOutsideEntries, P = Role::kProgramLine, N = Role::kNameLine;
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<Role> roles;
+    bool awaits_name_line;
+  };
+  const Case cases[] = {
+      {"no lines", {}, {}, false},
+      {"header and two entries",
+       {";header", "A.EXE", "Alpha", "B.EXE", "Beta"},
+       {O, P, N, P, N},
+       false},
+      {"comment and empty line inside an entry",
+       {"A.EXE", ";note", "", "Alpha"},
+       {P, O, O, N},
+       false},
+      {"name line starting with ; shifts the pairs",
+       {"A.EXE", ";Alpha", "B.EXE", "Beta"},
+       {P, O, N, P},
+       true},
+      {"last entry without its name line", {"A.EXE", "Alpha", "B.EXE", ";end"}, {P, N, P, O}, true},
+      {"a line of one blank is an entry line", {" ", "Alpha"}, {P, N}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListPairing pairing;
+    std::vector<Role> roles;
+    for (const std::string& line : c.lines) roles.push_back(pairing.RoleOf(line));
+    EXPECT_EQ(roles, c.roles);
+    EXPECT_EQ(pairing.AwaitsNameLine(), c.awaits_name_line);
+  }
+}

@@ -276,6 +276,95 @@ TEST_F(InstallTest, SecondInstallFindsTheFirst) {
   EXPECT_EQ(RowText(7), Padded("  WAIT A SECOND!"));
 }
 
+// A list whose last entry lacks its name line (a hand edit gone wrong): the module's program line
+// appended there would be read as that entry's name, so Install writes nothing and says why,
+// again at every try, and LORD goes on reading every entry as before.
+TEST_F(InstallTest, ListWhoseLastEntryLacksItsNameLineIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string listed;
+  };
+  const Case cases[] = {
+      {"a program line at the end",
+       kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha", "C:\\LORD\\B.EXE"}), "  (1) Alpha"},
+      {"a program line, then a comment and an empty line",
+       kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha", "C:\\LORD\\B.EXE", ";note", ""}),
+       "  (1) Alpha"},
+      {"a program line without line end", kHeader + "C:\\LORD\\A.EXE\r\nAlpha\r\nC:\\LORD\\B.EXE",
+       "  (1) Alpha"},
+      {"a name line starting with ; shifts the last entry's name away",
+       kHeader + Lines({"C:\\LORD\\A.EXE", ";Alpha", "C:\\LORD\\B.EXE", "Beta"}),
+       "  (1) C:\\LORD\\B.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.WriteFile(kList, c.list);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      platform::console::Reset();
+      IsInstalled = 1;
+      Install("x");
+      EXPECT_EQ(tree.ReadFile(kList), c.list);
+      EXPECT_EQ(IsInstalled, 0);
+      EXPECT_EQ(Rows(platform::console::CurrentScreen()),
+                Shown({"  Examining 3RDPARTY.DAT file ...", "",
+                       "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "", c.listed, "",
+                       "  ERROR:  The last entry in 3rdparty.dat has no name line.",
+                       "  LORD would read the M.R.F.N. entry out of step: nothing was written.",
+                       "  Please add that entry's name line by hand, then Install again.", "",
+                       "          >"}));
+    }
+    EXPECT_FALSE(tree.Exists(kNews));
+  }
+  EXPECT_EQ(RowColours(7), Colours({{2, 2}, {12, 8}, {11, 18}, {15, 13}, {11, 17}, {7, 22}}));
+  EXPECT_EQ(RowColours(8), Colours({{11, 22}, {15, 9}, {11, 39}, {7, 10}}));
+  EXPECT_EQ(RowColours(9), Colours({{11, 64}, {7, 16}}));
+}
+
+// The list may lose its last name line while the version question waits with the list unlocked:
+// the append looks again under the lock and writes nothing.
+TEST_F(InstallTest, NameLineLostMeanwhileStopsTheAppend) {
+  tree.WriteFile(kList, kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha"}));
+  const std::string edited = kHeader + Lines({"C:\\LORD\\A.EXE", "Alpha", "C:\\LORD\\B.EXE"});
+  bool written = false;
+  front_end.OnKeyWait([&](const platform::Screen&) {
+    if (!written) tree.WriteFile(kList, edited);
+    written = true;
+  });
+  Install("yx");
+  EXPECT_EQ(tree.ReadFile(kList), edited);
+  EXPECT_EQ(IsInstalled, 0);
+  EXPECT_EQ(Rows(platform::console::CurrentScreen()),
+            Shown({"  Examining 3RDPARTY.DAT file ...", "",
+                   "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "", "  (1) Alpha", "",
+                   "  Ready to write the M.R.F.N. entry in 3rdparty.dat file.",
+                   "  Do you want version number data added to the entry? [y/N] Yes", "",
+                   "  ERROR:  The last entry in 3rdparty.dat has no name line.",
+                   "  LORD would read the M.R.F.N. entry out of step: nothing was written.",
+                   "  Please add that entry's name line by hand, then Install again.", "",
+                   "          >"}));
+}
+
+// A configuration whose folders were typed without their trailing backslash: Install finds the
+// list and the news file inside LORD's folder and writes nothing beside it.
+TEST_F(InstallTest, FoldersReadWithoutTheirBackslashAreUsedAsThoseFolders) {
+  tree.WriteFile("DOORS/MIRE/MIREFEN.CFG",
+                 Lines({"C:\\DOORS\\LORD", "MY BBS", "C:\\DOORS\\LORD\\MIREFEN", "NIGHTOWL",
+                        "THE SYSOP", "3"}));
+  tree.WriteFile(kList, kHeader);
+  tree.WriteFile(kNews, kHeading);
+  ConfigFile = "C:\\DOORS\\MIRE\\MIREFEN.CFG";
+  ASSERT_EQ(Run(ReadConfigAtStartUp), std::nullopt);
+  Install("\r\rx");
+  EXPECT_EQ(tree.ReadFile(kList), kHeader + Lines({kModuleLine, "`#Mirefen"}));
+  EXPECT_EQ(tree.ReadFile(kNews), kHeading + kAnnouncement);
+  EXPECT_EQ(tree.Names("DOORS"), (std::vector<std::string>{"LORD", "MIRE"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD"),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "MIREFEN"}));
+  EXPECT_EQ(Rows(front_end.screens_at_waits().at(0))[2],
+            "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\");
+}
+
 // Another node may install the module while the version question waits with the list unlocked:
 // the entry it wrote is found when this install comes to write, and none is added.
 TEST_F(InstallTest, EntryWrittenMeanwhileByAnotherNodeIsNotDoubled) {

@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "config/igm_config.h"
+#include "lord/add_on_list.h"
 #include "lord/install.h"
 #include "lord_test_support.h"
 #include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/run_error.h"
 #include "shell/main_menu.h"
 #include "state/program_state.h"
 #include "support/lock_watch.h"
@@ -153,6 +158,9 @@ TEST_F(UninstallTest, ListRewrittenWithoutTheModuleEntries) {
     std::string after;
   };
   const std::string long_name(300, 'N');
+  const std::string piece(kListLineLength, 'P');
+  std::string huge(3 << 20, 'H');
+  for (std::size_t i = 0; i < huge.size(); i += 4099) huge[i] = static_cast<char>('a' + i % 26);
   const Case cases[] = {
       {"between two others", kHeader + kAlpha + kModule + kBeta, kHeader + kAlpha + kBeta},
       {"the last two lines", kHeader + kAlpha + kModule, kHeader + kAlpha},
@@ -171,6 +179,16 @@ TEST_F(UninstallTest, ListRewrittenWithoutTheModuleEntries) {
       {"a line longer than 255 characters",
        kHeader + Lines({"C:\\LORD\\A.EXE", long_name}) + kModule + Lines({long_name + "X", "B"}),
        kHeader + Lines({"C:\\LORD\\A.EXE", long_name, long_name + "X", "B"})},
+      // Lines copied in pieces: each other line byte for byte, however long.
+      {"lines of many pieces, one of them the module's name line",
+       kHeader + Lines({"C:\\LORD\\A.EXE " + huge, huge}) + Lines({kModuleLine, huge}) + kBeta,
+       kHeader + Lines({"C:\\LORD\\A.EXE " + huge, huge}) + kBeta},
+      {"lines of one piece and of one piece and a byte",
+       kHeader + Lines({piece, piece + "X"}) + kModule + Lines({piece + "X", piece}),
+       kHeader + Lines({piece, piece + "X", piece + "X", piece})},
+      {"a long line that begins with the module's program line is another entry's",
+       kHeader + Lines({kModuleLine + huge, "`2Alpha"}),
+       kHeader + Lines({kModuleLine + huge, "`2Alpha"})},
       {"empty lines stand outside the pairs",
        kHeader + kAlpha + Lines({"", kModuleLine, "", "`#Mirefen", ""}) + kBeta,
        kHeader + kAlpha + Lines({"", "", ""}) + kBeta},
@@ -201,6 +219,45 @@ TEST_F(UninstallTest, ListReplacedInOneRenameWhileBothLocksAreHeld) {
                                 "moved-from MIREFEN.DEL", "moved-to 3RDPARTY.DAT",
                                 "delete 3RDPARTY.DAX", "delete MIREFEN.DEX"}));
   EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
+}
+
+// A configuration whose folders were typed without their trailing backslash: Un-Install finds
+// the entry in LORD's folder, rewrites the list there and makes no file beside the folder.
+TEST_F(UninstallTest, FoldersReadWithoutTheirBackslashAreUsedAsThoseFolders) {
+  tree.WriteFile("DOORS/MIRE/MIREFEN.CFG",
+                 Lines({"C:\\DOORS\\LORD", "MY BBS", "C:\\DOORS\\LORD\\MIREFEN", "NIGHTOWL",
+                        "THE SYSOP", "3"}));
+  tree.WriteFile(kList, kHeader + kAlpha + kModule);
+  tree.WriteFile("DOORS/LORD/MIREFEN/MIREFEN.DAT", "old");
+  ConfigFile = "C:\\DOORS\\MIRE\\MIREFEN.CFG";
+  ASSERT_EQ(Run(ReadConfigAtStartUp), std::nullopt);
+  Uninstall("x");
+  EXPECT_EQ(tree.ReadFile(kList), kHeader + kAlpha);
+  EXPECT_EQ(tree.Names("DOORS"), (std::vector<std::string>{"LORD", "MIRE"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
+  EXPECT_EQ(tree.Names("DOORS/LORD/MIREFEN"), std::vector<std::string>{});
+}
+
+// An allocation that fails while the list is rewritten (here at the work file's opening) ends
+// the program with a run-time error, never an abort: the list stays as it was, no work file is
+// left, and both locks stay behind as for any run-time error, to be broken later as stale.
+TEST_F(UninstallTest, AFailedAllocationIsARunTimeErrorThatLeavesTheLocks) {
+  const std::string list = kHeader + kAlpha + kModule;
+  tree.WriteFile(kList, list);
+  platform::ReportFailedAllocations();
+  platform::dos::SetOpenObserver([](std::string_view dos_name, const std::string&) {
+    if (dos_name == "C:\\DOORS\\LORD\\MIREFEN.DEL") std::get_new_handler()();
+  });
+  EXPECT_EQ(Run(UninstallIgm, "x"), 203);
+  platform::dos::SetOpenObserver(nullptr);
+  EXPECT_EQ(std::get_new_handler(), nullptr);
+  ASSERT_FALSE(front_end.errors().empty());
+  EXPECT_EQ(front_end.errors().back(), "Runtime error 203 at heap.");
+  EXPECT_EQ(tree.ReadFile(kList), list);
+  EXPECT_EQ(tree.Names("DOORS/LORD"),
+            (std::vector<std::string>{"3RDPARTY.DAT", "3RDPARTY.DAX", "MIREFEN", "MIREFEN.DEX"}));
+  std::filesystem::remove(tree.Host("DOORS/LORD/3RDPARTY.DAX"));
+  std::filesystem::remove(tree.Host("DOORS/LORD/MIREFEN.DEX"));
 }
 
 TEST_F(UninstallTest, ListKeepsItsOwnSpelling) {

@@ -10,11 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/held_locks.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -292,15 +294,57 @@ TEST_F(DosFilesTest, LinesEndAtCrCrLfOrLoneLfAndTheFileAtCtrlZ) {
   }
 }
 
-TEST_F(DosFilesTest, LinesAreCutToTheAskedLengthOrReadWhole) {
+TEST_F(DosFilesTest, LinesAreCutToTheAskedLengthOrReadInPieces) {
   const std::string long_line = std::string(255, 'a') + std::string(45, 'b');
   tree.WriteFile("OUT.7", long_line + "\r\n" + long_line + "\r\nTHIRD\r\n");
   dos::TextReader reader;
   ASSERT_EQ(reader.Open("OUT.7"), dos::kOk);
   EXPECT_EQ(reader.ReadLine(10), "aaaaaaaaaa");
-  EXPECT_EQ(reader.ReadWholeLine(), long_line);
+  std::string pieces;
+  bool line_ended = false;
+  for (int n = 0; n < 5 && !line_ended; ++n) pieces += reader.ReadLinePiece(100, &line_ended);
+  EXPECT_TRUE(line_ended);
+  EXPECT_EQ(pieces, long_line);
   EXPECT_EQ(reader.ReadLine(), "THIRD");
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// A line read in pieces of four: each piece, and whether the line ended with it. A line end
+// right after a full piece ends the line with that piece; the reading rules stay as for lines.
+TEST_F(DosFilesTest, PiecesOfALineEndWhereTheLineEnds) {
+  using Piece = std::pair<std::string, bool>;
+  struct Case {
+    std::string bytes;
+    std::vector<Piece> pieces;  // read until AtEnd
+  };
+  const Case cases[] = {
+      {"ABCDEFGH\r\nIJ\r\n", {{"ABCD", false}, {"EFGH", true}, {"IJ", true}}},
+      {"ABCDE\nF", {{"ABCD", false}, {"E", true}, {"F", true}}},
+      {"ABCDEFGH\rX", {{"ABCD", false}, {"EFGH", true}, {"X", true}}},
+      {"ABCD\x1a"
+       "EFGH\r\n",
+       {{"ABCD", true}}},
+      {"ABCDE\x1a", {{"ABCD", false}, {"E", true}}},
+      {"\r\n\r\nAB", {{"", true}, {"", true}, {"AB", true}}},
+      {"ABCDEFG", {{"ABCD", false}, {"EFG", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    tree.WriteFile("TEXT.TXT", c.bytes);
+    dos::TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\text.txt"), dos::kOk);
+    std::vector<Piece> pieces;
+    while (!reader.AtEnd() && pieces.size() < 10) {
+      bool line_ended = false;
+      std::string piece = reader.ReadLinePiece(4, &line_ended);
+      pieces.emplace_back(piece, line_ended);
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    bool line_ended = false;
+    EXPECT_EQ(reader.ReadLinePiece(4, &line_ended), "");
+    EXPECT_TRUE(line_ended);
+    EXPECT_EQ(reader.error(), dos::kOk);
+  }
 }
 
 TEST_F(DosFilesTest, CreateWritesCrLfLinesUnderOneSpelling) {
@@ -527,6 +571,189 @@ TEST_F(DosFilesTest, RenameReplacesTheTargetUnderItsOwnSpelling) {
   // A new name is made in upper case.
   ASSERT_EQ(dos::Rename("C:\\LORD\\3RDPARTY.DAT", "C:\\LORD\\list.bak"), dos::kOk);
   EXPECT_EQ(Listing("lord"), std::vector<std::string>{"LIST.BAK"});
+}
+
+// A file written anew, or renamed over another, takes the old one's place as it stood: owner,
+// group and mode (set-uid and set-gid bits too). Its work file is of its own, never a name that
+// was there, and no one else may read it on the way.
+TEST_F(DosFilesTest, AFileReplacedKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files other owners";
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  };
+  const Case cases[] = {{0640, 4711, 4712}, {02770, 0, 4712}, {04755, 4711, 0}, {0600, 0, 0}};
+  tree.WriteFile("victim", "victim\r\n");
+  for (const Case& c : cases) {
+    for (bool by_rename : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::oct << c.mode << " rename " << by_rename);
+      tree.WriteFile("lord/3RDPARTY.DAT", "OLD\r\n");
+      const std::string list = tree.Host("lord/3RDPARTY.DAT");
+      ASSERT_EQ(chown(list.c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(chmod(list.c_str(), c.mode), 0);
+      // What an earlier version named its work file, planted as a link to a file elsewhere.
+      std::filesystem::remove(tree.Host("lord/3RDPARTY.DAT.mirecfg-new"));
+      std::filesystem::create_symlink(tree.Host("victim"),
+                                      tree.Host("lord/3RDPARTY.DAT.mirecfg-new"));
+      if (by_rename) {
+        tree.WriteFile("lord/MIREFEN.DEL", "NEW\r\n");
+        ASSERT_EQ(dos::Rename("C:\\LORD\\MIREFEN.DEL", "C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+      } else {
+        dos::TextWriter writer;
+        ASSERT_EQ(writer.Create("C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+        EXPECT_EQ(writer.WriteLine("NEW"), dos::kOk);
+        std::vector<std::string> names = Listing("lord");
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_TRUE(names[2].starts_with("3RDPARTY.DAT.mirecfg-new.")) << names[2];
+        struct stat work;
+        ASSERT_EQ(lstat(tree.Host("lord/" + names[2]).c_str(), &work), 0);
+        EXPECT_TRUE(S_ISREG(work.st_mode));
+        EXPECT_EQ(work.st_mode & 07777, 0600u);
+        EXPECT_EQ(writer.Close(), dos::kOk);
+      }
+      struct stat info;
+      ASSERT_EQ(lstat(list.c_str(), &info), 0);
+      EXPECT_EQ(tree.ReadFile("lord/3RDPARTY.DAT"), "NEW\r\n");
+      EXPECT_EQ(info.st_mode & 07777, c.mode);
+      EXPECT_EQ(info.st_uid, c.owner);
+      EXPECT_EQ(info.st_gid, c.group);
+      EXPECT_EQ(Listing("lord"),
+                (std::vector<std::string>{"3RDPARTY.DAT", "3RDPARTY.DAT.mirecfg-new"}));
+    }
+  }
+  EXPECT_EQ(tree.ReadFile("victim"), "victim\r\n");
+}
+
+// In a folder that others may write, a symbolic link is followed only when it is the runner's,
+// root's or the folder's owner's; then the file it names is the one read, appended to or
+// replaced, and the link stays. Any other link is refused with access denied, touching nothing.
+TEST_F(DosFilesTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the links other owners";
+  constexpr uid_t kNode = 4711;
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"a node's link in a folder the nodes write", 0777, 0, kNode, false},
+      {"a node's link in a group's folder", 02775, 0, kNode, false},
+      {"the runner's link there", 0777, 0, 0, true},
+      {"the folder owner's link there", 0777, kNode, kNode, true},
+      {"a node's link in a folder only its owner writes", 0755, 0, kNode, true},
+  };
+  const std::string shared = tree.Host("shared/3RDPARTY.DAT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.WriteFile("shared/3RDPARTY.DAT", "OLD\r\n");
+    tree.MakeDir("lord");
+    std::filesystem::remove(tree.Host("lord/3RDPARTY.DAT"));
+    std::filesystem::create_symlink(shared, tree.Host("lord/3RDPARTY.DAT"));
+    ASSERT_EQ(lchown(tree.Host("lord/3RDPARTY.DAT").c_str(), c.link_owner, 0), 0);
+    ASSERT_EQ(chown(tree.Host("lord").c_str(), c.folder_owner, 0), 0);
+    ChangeMode("lord", c.folder_mode);
+    const int expected = c.followed ? dos::kOk : dos::kAccessDenied;
+    bool present = false;
+    EXPECT_EQ(dos::ProbeReadable("C:\\LORD\\3RDPARTY.DAT", &present), expected);
+    EXPECT_EQ(present, c.followed);
+    if (!c.followed) {
+      EXPECT_EQ(dos::RefusalNote(), tree.Host("lord/3RDPARTY.DAT") +
+                                        " is a symbolic link of uid 4711 in a folder that others "
+                                        "may write; it is not followed.");
+    }
+    EXPECT_EQ(ReadOpen("C:\\LORD\\3RDPARTY.DAT"), expected);
+    {
+      dos::TextWriter writer;
+      ASSERT_EQ(writer.Append("C:\\LORD\\3RDPARTY.DAT"), expected);
+      EXPECT_EQ(writer.WriteLine("ADDED"), c.followed ? dos::kOk : dos::kDiskWriteError);
+      EXPECT_EQ(writer.Close(), dos::kOk);
+    }
+    EXPECT_EQ(tree.ReadFile("shared/3RDPARTY.DAT"), c.followed ? "OLD\r\nADDED\r\n" : "OLD\r\n");
+    {
+      dos::TextWriter writer;
+      ASSERT_EQ(writer.Create("C:\\LORD\\3RDPARTY.DAT"), expected);
+      writer.WriteLine("NEW");
+      EXPECT_EQ(writer.Close(), dos::kOk);
+    }
+    tree.WriteFile("lord/MIREFEN.DEL", "RENAMED\r\n");
+    EXPECT_EQ(dos::Rename("C:\\LORD\\MIREFEN.DEL", "C:\\LORD\\3RDPARTY.DAT"), expected);
+    EXPECT_EQ(tree.ReadFile("shared/3RDPARTY.DAT"), c.followed ? "RENAMED\r\n" : "OLD\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("lord/3RDPARTY.DAT")));
+    EXPECT_EQ(Listing("shared"), std::vector<std::string>{"3RDPARTY.DAT"});
+    std::filesystem::remove(tree.Host("lord/MIREFEN.DEL"));
+  }
+}
+
+// A followed link may name a file on another file system, which no rename reaches: the file
+// renamed onto the link is copied there whole, through a work file beside that file.
+TEST_F(DosFilesTest, ARenameOntoALinkToAnotherFileSystemPutsTheFileThere) {
+  struct stat here, there;
+  if (stat(tree.root().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  std::string folder = "/dev/shm/mirecfg-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string list = folder + "/3RDPARTY.DAT";
+  std::ofstream(list, std::ios::binary) << "OLD\r\n";
+  ASSERT_EQ(chmod(list.c_str(), 0640), 0);
+  tree.MakeDir("lord");
+  std::filesystem::create_symlink(list, tree.Host("lord/3RDPARTY.DAT"));
+  tree.WriteFile("lord/MIREFEN.DEL", "NEW\r\n");
+  EXPECT_EQ(dos::Rename("C:\\LORD\\MIREFEN.DEL", "C:\\LORD\\3RDPARTY.DAT"), dos::kOk);
+  EXPECT_EQ(testing_support::ReadHostFile(list), "NEW\r\n");
+  struct stat info;
+  ASSERT_EQ(stat(list.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Listing("lord"), std::vector<std::string>{"3RDPARTY.DAT"});
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("lord/3RDPARTY.DAT")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+  std::filesystem::remove_all(folder);
+}
+
+// Where a file is expected, a FIFO is refused at once, never waited on; so is a folder.
+TEST_F(DosFilesTest, AFifoOrFolderInAFilesPlaceIsRefusedWithoutWaiting) {
+  tree.MakeDir("mire/MF-USAGE.TXT");
+  ASSERT_EQ(mkfifo(tree.Host("mire/MIREPLAY.DAT").c_str(), 0666), 0);
+  for (const char* name : {"C:\\MIRE\\MIREPLAY.DAT", "C:\\MIRE\\MF-USAGE.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadOpen(name), dos::kAccessDenied);
+    EXPECT_EQ(RecordOpen(name), dos::kAccessDenied);
+    EXPECT_EQ(AppendText(name), dos::kAccessDenied);
+    EXPECT_EQ(CreateText(name), dos::kAccessDenied);
+  }
+}
+
+// A work file that a killed run left behind is cleared away by the next run that holds the
+// file's lock, and only then: without the lock it may be another run's, still being written.
+TEST_F(DosFilesTest, AbandonedWorkFilesGoUnderTheLock) {
+  tree.WriteFile("mire/MIREFEN.CFG", "old\r\n");
+  tree.WriteFile("mire/MIREFEN.CFG.mirecfg-new.0badf00d", "left by a killed run");
+  tree.WriteFile("mire/mirefen.cfg.mirecfg-new", "left by an older version");
+  tree.WriteFile("mire/MF-USAGE.TXT.mirecfg-new.12345678", "another file's");
+  const std::vector<std::string> before = Listing("mire");
+  {
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Create("C:\\MIRE\\MIREFEN.CFG"), dos::kOk);
+    EXPECT_EQ(writer.Close(), dos::kOk);
+  }
+  EXPECT_EQ(Listing("mire"), before);
+  std::string lock;
+  int fd = -1;
+  ASSERT_EQ(dos::CreateExclusive("C:\\MIRE\\MIREFEN.CFX", &lock, &fd), dos::kOk);
+  platform::NoteLockTaken(lock, fd);
+  {
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Create("C:\\MIRE\\MIREFEN.CFG"), dos::kOk);
+    EXPECT_EQ(writer.Close(), dos::kOk);
+  }
+  EXPECT_EQ(Listing("mire"), (std::vector<std::string>{"MF-USAGE.TXT.mirecfg-new.12345678",
+                                                       "MIREFEN.CFG", "MIREFEN.CFX"}));
+  EXPECT_EQ(platform::ReleaseLock(lock), 0);
 }
 
 TEST_F(DosFilesTest, EraseRemovesTheFileInAnySpelling) {

@@ -312,9 +312,11 @@ TEST_F(ReportRunTest, WithoutDatabaseExplainsAndChangesNoFile) {
 }
 
 TEST_F(ReportRunTest, WritesShowsAndEnds) {
-  // Five records give a report file of 22 lines: one full screen and a pause.
+  // Five records give a report file of 22 lines: one full screen and a pause. A name holding a
+  // line end and a Ctrl-Z (left by a crashed program) keeps its line whole, and the players
+  // after it are shown.
   std::string database;
-  const char* names[] = {"RED", "`!Marsh `#Witch", "Old Tallow", "Bramblewick", "Ilse"};
+  const char* names[] = {"RED", "`!Marsh `#Witch", "Old\r\nTal\x1alow", "Bramblewick", "Ilse"};
   for (int i = 0; i < 5; ++i) database += Record(names[i], 1000 * (i + 1));
   tree.WriteFile("DOORS/MIRE/MirePlay.dat", database);
   tree.WriteFile("DOORS/MIRE/MF-Usage.txt", "an old report\r\n");
@@ -353,6 +355,8 @@ TEST_F(ReportRunTest, WritesShowsAndEnds) {
   const std::string file = tree.ReadFile("DOORS/MIRE/MF-Usage.txt");
   std::vector<std::string> lines = Split(file);
   ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[7].substr(0, 22), "Old??Tal?low          ");
+  EXPECT_EQ(lines[21].substr(0, 22), "Ilse                  ");
   for (std::string& line : lines) {
     for (const char* code : {"`!", "`#"})
       for (std::size_t at; (at = line.find(code)) != std::string::npos;) line.erase(at, 2);

@@ -154,6 +154,12 @@ const std::vector<Case>& Cases() {
            Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "5" + Spaces(5),
        "`!Marsh `#Witch" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
            Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+      {"CR, LF and Ctrl-Z in a name written as ? each, the line kept whole",
+       {.name = "Red\r\nDrake\x1a\rEnd\n", .visits_today = 1},
+       "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
+           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+       "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
+           Spaces(8) + "0" + Spaces(8) + Spaces(8)},
       {"a length byte above 20 takes the 20 characters of the field",
        {.name = "Twenty Chars Exactly", .name_length = 200, .visits_today = 9},
        "Twenty Chars Exactly  " + std::string("0") + Spaces(10) + "0" + Spaces(6) + "0" +

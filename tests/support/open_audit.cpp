@@ -98,8 +98,8 @@ void OpenAudit::Loop() {
         std::string full(path);
         name = full.substr(full.rfind('/') + 1);
         // A file written anew is written as its work file beside it, under the file's lock.
-        constexpr std::string_view kWorkSuffix = ".mirecfg-new";
-        if (name.ends_with(kWorkSuffix)) name.resize(name.size() - kWorkSuffix.size());
+        if (std::size_t work = name.find(".mirecfg-new"); work != std::string::npos)
+          name.resize(work);
       }
       std::string upper = Upper(name);
       if (meta->pid != getpid() && guarded_.count(upper)) {
