@@ -9,6 +9,8 @@
 //   x_disk_floor    the reports' time per run over the disk floor's
 //   x_stdio_floor   the reports' time per run over that of BM_StdioFloor: the same work done
 //                   through stdio a record and a line at a time
+//   user_ms         the reports' processor time in the program itself per run, and
+//   system_ms       in the kernel (getrusage); floor_system_ms is the floor's time in the kernel
 //   peak_rss_MiB    the process's peak resident memory (getrusage) after the runs
 //   rss_growth_MiB  how far the runs raised that peak above what it was before them
 //
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "config/igm_config.h"
 #include "platform/dos.h"
 #include "platform/front_end.h"
@@ -69,17 +72,11 @@ fs::path g_database;
 fs::path g_report;
 double g_stdio_floor_seconds = 0;  // per run, set by BM_StdioFloor
 
-[[noreturn]] void Fail(const char* what) {
-  std::perror(what);
-  std::exit(1);
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench_support::Fail;
+using bench_support::SecondsSince;
 
 // Runs the program's routines with real time and no keyboard.
-class BenchFrontEnd : public platform::FrontEnd {
+class BenchFrontEnd : public bench_support::FrontEnd {
  public:
   platform::KeyPress NextKey(const platform::Screen&, platform::WaitKind) override {
     std::fprintf(stderr, "the benchmark reads no keys\n");
@@ -87,13 +84,6 @@ class BenchFrontEnd : public platform::FrontEnd {
   }
   void Delay(const platform::Screen&, std::uint32_t ms) override {
     platform::SleepMilliseconds(ms);
-  }
-  std::uint32_t TicksSinceMidnight() override { return platform::RealTicksSinceMidnight(); }
-  void ReportError(std::string_view message) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  }
-  [[noreturn]] void Finish(const platform::Screen&, int exit_status) override {
-    std::exit(exit_status);
   }
 };
 
@@ -120,6 +110,19 @@ void MakeDatabase() {
     if (std::fwrite(r.data(), 1, r.size(), out) != r.size()) Fail("database");
   }
   if (std::fclose(out) != 0) Fail("database");
+}
+
+// The process's processor time so far, in the program itself and in the kernel.
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+};
+
+CpuTime CpuTimeSoFar() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return CpuTime{seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 double PeakRssMiB() {
@@ -207,11 +210,19 @@ void BM_UsageReports(benchmark::State& state) {
   const double rss_before = PeakRssMiB();
   double total = 0;
   double floor_total = 0;
+  CpuTime reports_cpu;
+  double floor_system = 0;
   for (auto _ : state) {
+    const CpuTime before_floor = CpuTimeSoFar();
     floor_total += DiskFloor();
+    const CpuTime before = CpuTimeSoFar();
     const auto start = std::chrono::steady_clock::now();
     WriteUsageReports();
     const double seconds = SecondsSince(start);
+    const CpuTime after = CpuTimeSoFar();
+    floor_system += before.system - before_floor.system;
+    reports_cpu.user += after.user - before.user;
+    reports_cpu.system += after.system - before.system;
     state.SetIterationTime(seconds);
     total += seconds;
   }
@@ -223,6 +234,9 @@ void BM_UsageReports(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = PeakRssMiB();
   state.counters["rss_growth_MiB"] = PeakRssMiB() - rss_before;
   state.counters["floor_ms"] = 1000 * floor_total / runs;
+  state.counters["user_ms"] = 1000 * reports_cpu.user / runs;
+  state.counters["system_ms"] = 1000 * reports_cpu.system / runs;
+  state.counters["floor_system_ms"] = 1000 * floor_system / runs;
   state.counters["x_disk_floor"] = total / floor_total;
   if (g_stdio_floor_seconds > 0)
     state.counters["x_stdio_floor"] = total / runs / g_stdio_floor_seconds;
@@ -239,12 +253,7 @@ BENCHMARK(BM_UsageReports)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 int main(int argc, char** argv) {
   if (const char* records = std::getenv("MIRECFG_BENCH_RECORDS"))
     g_records = std::strtoull(records, nullptr, 10);
-  const char* base = std::getenv("MIRECFG_BENCH_DIR");
-  std::string pattern =
-      ((base != nullptr ? fs::path(base) : fs::temp_directory_path()) / "mirecfg-bench-XXXXXX")
-          .string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-  g_folder = pattern;
+  g_folder = bench_support::MakeFolder();
   fs::create_directory(g_folder / "MIRE");
   g_database = g_folder / "MIRE" / "MIREPLAY.DAT";
   g_report = g_folder / "MIRE" / "MF-USAGE.TXT";
@@ -258,9 +267,5 @@ int main(int argc, char** argv) {
   // Every run starts from a database in the page cache.
   DiskFloor();
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(g_folder);
-  return 0;
+  return bench_support::RunBenchmarks(argc, argv, g_folder);
 }

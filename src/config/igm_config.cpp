@@ -53,6 +53,18 @@ void DeriveMaxVisits() {
   MaxVisits = static_cast<std::uint8_t>(LeadingNumber(MaxVisitsText));
 }
 
+// Reads ConfigFile under its lock file, its lines taken by read_lines; a failure ends the program.
+template <typename ReadLines>
+void ReadLockedConfig(const char* routine, ReadLines read_lines) {
+  const Text255 name = ConfigFile;
+  LockFile(name);
+  dos::TextReader reader;
+  platform::CheckIo(reader.Open(name.view()), routine, name);
+  read_lines(reader);
+  platform::CheckIo(reader.Close(), routine, name);
+  UnlockFile(name);
+}
+
 void WriteConfigLine(dos::TextWriter& writer, const Text255& value) {
   platform::CheckIo(writer.WriteLine(value.view()), "WriteConfig", ConfigFile);
 }
@@ -69,33 +81,26 @@ void ResetIgmConfig() {
   MaxVisits = 0;
 }
 
-void ReadConfigAtStartUp() {
+void ReadStartUpValues(dos::TextReader& reader) {
   constexpr const char* kRoutine = "ReadConfigAtStartUp";
-  const Text255 name = ConfigFile;
-  LockFile(name);
-  dos::TextReader reader;
-  platform::CheckIo(reader.Open(name.view()), kRoutine, name);
   ReadFirstFiveLines(reader, kRoutine);
   // A file without a sixth line, or with one blank, allows the module's usual five visits.
   const bool no_sixth_line = reader.AtEnd();
   MaxVisitsText = ReadConfigLine(reader, kRoutine);
   if (no_sixth_line || MaxVisitsText == " ") MaxVisitsText = "5";
   DeriveMaxVisits();
-  platform::CheckIo(reader.Close(), kRoutine, name);
-  UnlockFile(name);
+}
+
+void ReadConfigAtStartUp() {
+  ReadLockedConfig("ReadConfigAtStartUp", ReadStartUpValues);
 }
 
 void ReadConfig() {
-  constexpr const char* kRoutine = "ReadConfig";
-  const Text255 name = ConfigFile;
-  LockFile(name);
-  dos::TextReader reader;
-  platform::CheckIo(reader.Open(name.view()), kRoutine, name);
-  ReadFirstFiveLines(reader, kRoutine);
-  MaxVisitsText = ReadConfigLine(reader, kRoutine);
-  DeriveMaxVisits();
-  platform::CheckIo(reader.Close(), kRoutine, name);
-  UnlockFile(name);
+  ReadLockedConfig("ReadConfig", [](dos::TextReader& reader) {
+    ReadFirstFiveLines(reader, "ReadConfig");
+    MaxVisitsText = ReadConfigLine(reader, "ReadConfig");
+    DeriveMaxVisits();
+  });
   WriteCodedLn("  `$The IGM Configuration data has been read from this file/location: ");
   WriteCodedLn("    `%Config_FN:  `!" + ConfigFile);
   platform::console::Wait(3000);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/dos.h"
 #include "platform/text.h"
 
 extern Text255 LordPath;
@@ -18,6 +19,9 @@ void ResetIgmConfig();
 
 // The silent read at start-up: a missing or one-space sixth line gives "5".
 void ReadConfigAtStartUp();
+// The start-up read's rules on ConfigFile opened by the caller: the five text lines, then the
+// sixth, "5" when it is missing or one space. A failing read ends the program.
+void ReadStartUpValues(platform::dos::TextReader& reader);
 // The read of another game's file, reported on screen.
 void ReadConfig();
 // Writes IgmPath + "MIREFEN.CFG" and points ConfigFile at it.

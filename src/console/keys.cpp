@@ -21,7 +21,7 @@ void BlockCursor() {
 void PausePrompt() {
   HideCursor();
   WriteCodedAt(1, 0, 1, "    `!<`$PAUSE`!> `0");
-  console::ReadKey();
+  console::ReadPauseKey();
   // Back over the prompt and blank "<PAUSE"; the "> " after it stays on the screen.
   for (int i = 0; i < 8; ++i) console::WriteChar(8);
   console::WriteText("      ");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
@@ -86,8 +87,10 @@ bool FindIgmEntry() {
   LockFile(ThirdPartyFile);
   dos::TextReader list;
   platform::CheckIo(list.Open(ThirdPartyFile), "FindIgmEntry", ThirdPartyFile);
+  std::string line;
+  Text255 shown;
   while (!list.AtEnd()) {
-    std::string line = list.ReadLine(kListLineLength);
+    list.ReadLine(line, kListLineLength);
     platform::CheckIo(list.error(), "FindIgmEntry", ThirdPartyFile);
     switch (pairing.RoleOf(line)) {
       case ListLineRole::kOutsideEntries:
@@ -97,7 +100,12 @@ bool FindIgmEntry() {
         break;
       case ListLineRole::kNameLine:
         count = static_cast<std::int16_t>(count + 1);
-        WriteCodedAt(1, 0, 0, "  `#(`%" + NumberText(count) + "`#)`2 " + line);
+        // Put together in place: a list may hold millions of entries.
+        shown = "  `#(`%";
+        shown += NumberText(count).view();
+        shown += "`#)`2 ";
+        shown += line;
+        WriteCodedAt(1, 0, 0, std::move(shown));
         break;
     }
   }

@@ -59,8 +59,9 @@ ListState ReadListState() {
   platform::CheckIo(list.Open(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
   bool found = false;
   ListPairing pairing;
+  std::string line;
   while (!list.AtEnd()) {
-    std::string line = list.ReadLine(kListLineLength);
+    list.ReadLine(line, kListLineLength);
     platform::CheckIo(list.error(), "InstallIgm", ThirdPartyFile);
     if (pairing.RoleOf(line) == ListLineRole::kProgramLine && IsIgmProgramLine(line)) found = true;
   }
@@ -120,6 +121,10 @@ void ReportInstalledAlready() {
 }
 
 }  // namespace
+
+std::span<const std::string_view> AnnouncementLines() {
+  return kAnnouncement;
+}
 
 void InstallIgm() {
   ShowCursor();

@@ -41,11 +41,11 @@ void RewriteList() {
 
   ListPairing pairing;
   bool dropping_entry = false;
+  std::string piece;
   while (!list.AtEnd()) {
     // A line is judged on its first piece and copied piece by piece, so that a line of any
     // length passes through in bounded memory.
-    bool line_ended = false;
-    std::string piece = list.ReadLinePiece(kListLineLength, &line_ended);
+    bool line_ended = list.ReadLinePiece(piece, kListLineLength);
     platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     bool keep = true;
     switch (pairing.RoleOf(piece)) {
@@ -61,12 +61,14 @@ void RewriteList() {
         break;
     }
     for (;;) {
+      if (line_ended) {
+        if (keep) platform::CheckIo(work.WriteLine(piece), "UninstallIgm", work_file);
+        break;
+      }
       if (keep) platform::CheckIo(work.Write(piece), "UninstallIgm", work_file);
-      if (line_ended) break;
-      piece = list.ReadLinePiece(kListLineLength, &line_ended);
+      line_ended = list.ReadLinePiece(piece, kListLineLength);
       platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     }
-    if (keep) platform::CheckIo(work.WriteLine(""), "UninstallIgm", work_file);
   }
 
   platform::CheckIo(list.Close(), "UninstallIgm", ThirdPartyFile);
@@ -157,6 +159,9 @@ void RemoveOutFiles() {
 
   QuotedTitle = UpperCaseOf(QuotedTitle).view();
 
+  // The 151 names are looked for in the one folder, nearly all of them missing: the folder is
+  // listed once for them all, however many other files it holds.
+  const dos::LookupBurst burst;
   for (int n = 0; n <= 150; ++n) {
     const Text255 name = LordPath + "OUT." + NumberText(n);
     if (!FileExists(name)) continue;

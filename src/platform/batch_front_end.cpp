@@ -42,14 +42,6 @@ std::string AnsiColours(const Cell& cell) {
   return sgr + "m";
 }
 
-void AppendPlainRow(const Screen& screen, int row, std::string& text) {
-  const std::size_t line_start = text.size();
-  for (int column = 1; column <= kScreenColumns; ++column)
-    text.append(Cp437ToUtf8(screen.CellAt(column, row).ch));
-  const std::size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos || end < line_start ? line_start : end + 1);
-}
-
 void AppendColouredRow(const Screen& screen, int row, std::string& text) {
   int last = kScreenColumns;
   while (last > 0 && IsPlainBlank(screen.CellAt(last, row))) --last;
@@ -67,13 +59,22 @@ void AppendColouredRow(const Screen& screen, int row, std::string& text) {
 
 }  // namespace
 
+std::string PlainRowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column)
+    text.append(Cp437ToUtf8(screen.CellAt(column, row).ch));
+  const std::size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
 std::string BatchScreenText(const Screen& screen, BatchColours colours) {
   std::string text;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (colours == BatchColours::kAnsi)
       AppendColouredRow(screen, row, text);
     else
-      AppendPlainRow(screen, row, text);
+      text.append(PlainRowText(screen, row));
     text.push_back('\n');
   }
   text.append("\f\n");

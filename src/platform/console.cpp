@@ -22,8 +22,15 @@ void SetFrontEnd(FrontEnd* front_end) {
 
 namespace platform::console {
 
-namespace {
+namespace detail {
 Screen screen;
+void RingBell() {
+  CurrentFrontEnd().Bell();
+}
+}  // namespace detail
+
+namespace {
+using detail::screen;
 std::optional<std::uint8_t> pending_scan;
 }  // namespace
 
@@ -48,22 +55,28 @@ void RestoreStartColours() {
 void MoveCursor(int column, int row) {
   screen.MoveCursor(column, row);
 }
-int CursorColumn() {
-  return screen.cursor_column();
-}
 int CursorRow() {
   return screen.cursor_row();
 }
 
-void WriteChar(std::uint8_t ch) {
+namespace detail {
+void WriteCharAtRowEnd(std::uint8_t ch) {
+  const int row = screen.cursor_row();
+  if (ch == 10) CurrentFrontEnd().RowEnded(screen, row);
+  // A glyph in column 80 moves the cursor on; on the last row the screen scrolls up under it.
+  const bool wraps =
+      ch != 7 && ch != 8 && ch != 10 && ch != 13 && screen.cursor_column() == kScreenColumns;
   if (screen.WriteChar(ch)) CurrentFrontEnd().Bell();
+  if (wraps) CurrentFrontEnd().RowEnded(screen, row == kScreenRows ? row - 1 : row);
 }
+}  // namespace detail
 
 void WriteText(std::string_view text) {
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 
 void EndLine() {
+  CurrentFrontEnd().RowEnded(screen, screen.cursor_row());
   screen.EndLine();
 }
 void ClearScreen() {
@@ -92,6 +105,10 @@ std::uint8_t ReadKeyFor(WaitKind why) {
 
 std::uint8_t ReadKey() {
   return ReadKeyFor(WaitKind::kKey);
+}
+
+std::uint8_t ReadPauseKey() {
+  return ReadKeyFor(WaitKind::kPause);
 }
 
 std::string ReadLine() {

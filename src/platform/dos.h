@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -119,15 +120,28 @@ class TextReader {
   // within the piece (its line end is read with it); otherwise the next call goes on with the
   // rest of the line. After the end of the file a piece is empty and ends its line.
   std::string ReadLinePiece(std::size_t max_length, bool* line_ended);
+  // The same two into the caller's text, whose storage is used again from line to line, for a
+  // reader of many lines; the piece's form returns whether the line ended.
+  void ReadLine(std::string& line, std::size_t max_length);
+  bool ReadLinePiece(std::string& piece, std::size_t max_length);
   int Close();
   // The error of the last read, kOk when all reads worked.
   int error() const { return error_; }
 
  private:
+  bool Fill();
   int Peek();
-  int NextLineByte();
+  // Adds the current line's bytes to `text` up to `limit` characters and reads its line end;
+  // true when the line ended. At the limit, the rest of the line is read and dropped when
+  // `skip_rest`, else left unread (false).
+  bool ReadLineInto(std::string& text, std::size_t limit, bool skip_rest);
   std::FILE* file_ = nullptr;
   int error_ = kOk;
+  // The file's bytes are scanned a buffer at a time; those from next_ to end_ are not read yet.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  bool read_failed_ = false;
 };
 
 // A text file written anew or appended to; lines end with CR LF. Either the whole text reaches
@@ -244,6 +258,21 @@ struct PathParts {
   std::string extension;
 };
 PathParts SplitPath(std::string_view path);
+
+// A burst of presence tests and opens in one folder, such as the scan of the OUT files: while
+// one lasts, a folder that has been listed once without fault is not listed again to find a
+// short name in another letter case. Every spelling of a name with at most four letters is asked
+// of the file system by its exact name instead, in sorted order, so the answer is the one a new
+// listing would give: a file that another program creates or removes meanwhile, in any spelling,
+// is found or missed as ever. Longer names are looked up by a listing as outside a burst. Bursts
+// may be nested; the folders listed are forgotten when the outermost ends.
+class LookupBurst {
+ public:
+  LookupBurst();
+  ~LookupBurst();
+  LookupBurst(const LookupBurst&) = delete;
+  LookupBurst& operator=(const LookupBurst&) = delete;
+};
 
 // Sets the drive map, current directory and own path back to their start values (tests).
 void ResetForTests();

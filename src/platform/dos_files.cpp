@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -367,17 +369,29 @@ int TextReader::Open(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   return OpenStream(target.file, O_RDONLY, "rb", false, &file_);
 }
 
+// Makes sure a byte is waiting in the reader's buffer: false at the end of the file and after a
+// failed read, which stays failed.
+bool TextReader::Fill() {
+  if (next_ < end_) return true;
+  if (file_ == nullptr || read_failed_) return false;
+  // A read of the stream's whole buffer size goes straight into ours.
+  const std::size_t got = std::fread(buffer_.get(), 1, kBufferSize, file_);
+  if (got < kBufferSize && std::ferror(file_)) read_failed_ = true;
+  next_ = 0;
+  end_ = got;
+  return got > 0;
+}
+
 int TextReader::Peek() {
-  if (file_ == nullptr) return EOF;
-  int c = getc_unlocked(file_);
-  if (c == EOF) {
-    if (std::ferror(file_)) error_ = kReadPastEnd;
+  if (!Fill()) {
+    if (read_failed_) error_ = kReadPastEnd;
     return EOF;
   }
-  std::ungetc(c, file_);
+  const int c = static_cast<unsigned char>(buffer_[next_]);
   return c == kEndOfFileByte ? EOF : c;
 }
 
@@ -386,55 +400,93 @@ bool TextReader::AtEnd() {
   return Peek() == EOF && error_ == kOk;
 }
 
-// The next byte of the current line, or kLineEnd where the line ends: at its CR (with an LF
-// right after it), a lone LF, a byte 26, the end of the file or a failed read.
-constexpr int kLineEnd = -2;
+namespace {
 
-int TextReader::NextLineByte() {
-  int c = getc_unlocked(file_);
-  if (c == EOF) {
-    if (std::ferror(file_)) error_ = kReadPastEnd;
-    return kLineEnd;
+// The bytes that end a line: CR, LF and byte 26.
+bool EndsLine(char c) {
+  return c == '\r' || c == '\n' || c == kEndOfFileByte;
+}
+
+// The first byte from `p` on that ends a line, or `end`. Eight bytes at a time are passed over
+// when none of them is below 27, as text nearly always is.
+const char* FindLineEnd(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  for (;;) {
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      // Non-zero when a byte of the word is below 27.
+      if (((word - kOnes * (kEndOfFileByte + 1)) & ~word & kHighBits) != 0) break;
+    }
+    const char* const stop = end - p >= 8 ? p + 8 : end;
+    for (; p != stop; ++p) {
+      if (EndsLine(*p)) return p;
+    }
+    if (p == end) return end;
   }
-  if (c == kEndOfFileByte) {
-    // Stays unread, so that every later read ends here too.
-    std::ungetc(c, file_);
-    return kLineEnd;
+}
+
+}  // namespace
+
+bool TextReader::ReadLineInto(std::string& text, std::size_t limit, bool skip_rest) {
+  for (;;) {
+    if (!Fill()) {
+      // The end of the file, or a failed read, ends the line.
+      if (read_failed_) error_ = kReadPastEnd;
+      return true;
+    }
+    const char* const start = buffer_.get() + next_;
+    const char* const end = buffer_.get() + end_;
+    const char* const stop = FindLineEnd(start, end);
+    const auto run = static_cast<std::size_t>(stop - start);
+    const std::size_t room = limit - text.size();
+    if (run > room && !skip_rest) {
+      // Full: the rest of the line stays unread.
+      text.append(start, room);
+      next_ += room;
+      return false;
+    }
+    text.append(start, std::min(run, room));
+    next_ += run;
+    if (stop == end) continue;
+    // A byte 26 stays unread, so that every later read ends there too; a CR takes an LF right
+    // after it with it.
+    if (*stop == kEndOfFileByte) return true;
+    ++next_;
+    if (*stop == '\r' && Fill() && buffer_[next_] == '\n') ++next_;
+    return true;
   }
-  if (c == '\n') return kLineEnd;
-  if (c == '\r') {
-    int next = getc_unlocked(file_);
-    if (next != '\n' && next != EOF) std::ungetc(next, file_);
-    return kLineEnd;
-  }
-  return c;
 }
 
 std::string TextReader::ReadLine(std::size_t max_length) {
   std::string line;
-  if (file_ == nullptr || error_ != kOk) return line;
-  for (int c; (c = NextLineByte()) != kLineEnd;)
-    if (line.size() < max_length) line.push_back(static_cast<char>(c));
+  ReadLine(line, max_length);
   return line;
+}
+
+void TextReader::ReadLine(std::string& line, std::size_t max_length) {
+  line.clear();
+  if (file_ == nullptr || error_ != kOk) return;
+  ReadLineInto(line, max_length, true);
 }
 
 std::string TextReader::ReadLinePiece(std::size_t max_length, bool* line_ended) {
   std::string piece;
-  *line_ended = true;
-  if (file_ == nullptr || error_ != kOk) return piece;
-  for (int c; (c = NextLineByte()) != kLineEnd;) {
-    if (piece.size() >= max_length) {
-      // The piece is full: the byte begins the next one.
-      std::ungetc(c, file_);
-      *line_ended = false;
-      break;
-    }
-    piece.push_back(static_cast<char>(c));
-  }
+  *line_ended = ReadLinePiece(piece, max_length);
   return piece;
 }
 
+bool TextReader::ReadLinePiece(std::string& piece, std::size_t max_length) {
+  piece.clear();
+  if (file_ == nullptr || error_ != kOk) return true;
+  return ReadLineInto(piece, max_length, false);
+}
+
 int TextReader::Close() {
+  next_ = 0;
+  end_ = 0;
+  read_failed_ = false;
   if (file_ == nullptr) return kOk;
   int result = std::fclose(file_) == 0 ? kOk : kAccessDenied;
   file_ = nullptr;
@@ -722,7 +774,9 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
 
 int TextWriter::Write(std::string_view text) {
   if (file_ == nullptr) return error_ != kOk ? error_ : kDiskWriteError;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return Fail(kDiskWriteError);
+  // Unlocked: the program has one thread, and a long list is written a line at a time.
+  if (fwrite_unlocked(text.data(), 1, text.size(), file_) != text.size())
+    return Fail(kDiskWriteError);
   written_ += text.size();
   return kOk;
 }

@@ -60,17 +60,17 @@ inline bool HasReadBit(mode_t mode) {
 // kPathNotFound.
 int CheckFolderWritable(const std::string& folder);
 
+// Calls `visit` with the name of each entry of the host folder but "." and "..", until it returns
+// false. Returns 0 when the folder was opened and listed to its end (or the visit stopped it),
+// else the host's errno: a listing that fails part-way is an error, never its end.
+int ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& visit);
+
 // True when accounts other than the folder's owner may make and remove names in it (a group or
 // others write bit), or when it cannot be looked at.
 bool OthersMayWrite(const std::string& folder);
 
 // Keeps the reason for a refusal, for RefusalNote.
 void NoteRefusal(std::string note);
-
-// Calls `visit` with the name of each entry of the host folder but "." and "..", until it returns
-// false. Returns 0 when the folder was opened and listed to its end (or the visit stopped it),
-// else the host's errno: a listing that fails part-way is an error, never its end.
-int ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& visit);
 
 // Tells the open observer about an open.
 void NotifyOpen(std::string_view dos_name, const std::string& host_path);

@@ -189,6 +189,50 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& co
   return path;
 }
 
+// How deep in bursts of lookups the program is, and the folders listed without fault in them.
+int burst_depth = 0;
+std::vector<std::string> folders_listed_in_burst;
+
+bool ListedInBurst(const std::string& directory) {
+  return burst_depth > 0 &&
+         std::find(folders_listed_in_burst.begin(), folders_listed_in_burst.end(), directory) !=
+             folders_listed_in_burst.end();
+}
+
+// The most letters of a name whose spellings are tried one by one (2 to that power of them).
+constexpr int kMostLettersTried = 4;
+
+// The spelling of `name` in the directory found by asking for each spelling by its exact name,
+// upper case before lower at each letter from the left, which is the sorted order of the
+// spellings: the first that is there is the first entry a listing would match. Nothing inside
+// when it is there in none; nothing at all when the name has too many letters to try them all, or
+// a spelling could not be looked at (a listing then tells).
+std::optional<std::optional<std::string>> TrySpellings(const std::string& directory,
+                                                       const std::string& name) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (IsLetter(name[i])) letters.push_back(i);
+  }
+  if (letters.size() > kMostLettersTried) return std::nullopt;
+  std::string path = directory;
+  if (path.back() != '/') path.push_back('/');
+  const std::size_t start = path.size();
+  path.append(name);
+  const unsigned spellings = 1u << letters.size();
+  for (unsigned lower = 0; lower < spellings; ++lower) {
+    // Bit k, counted from the highest, makes the k-th letter from the left lower case.
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char c = UpperLetter(name[letters[k]]);
+      const bool make_lower = (lower >> (letters.size() - 1 - k) & 1u) != 0;
+      path[start + letters[k]] = make_lower ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) return std::optional<std::string>(path.substr(start));
+    if (errno != ENOENT) return std::nullopt;
+  }
+  return std::optional<std::string>();
+}
+
 // The spelling of `name` in the host directory: the exact name when it is there, else the first
 // entry in sorted order that differs only in letter case. A directory that is there but cannot
 // be opened or read to the end of its listing sets *error: the name is then not known to be
@@ -200,13 +244,20 @@ std::optional<std::string> LookUp(const std::string& directory, const std::strin
   exact.append(name);
   struct stat info;
   if (lstat(exact.c_str(), &info) == 0) return name;
+  if (ListedInBurst(directory)) {
+    if (std::optional<std::optional<std::string>> found = TrySpellings(directory, name))
+      return *found;
+  }
   std::optional<std::string> best;
   const int listed = internal::ListFolder(directory, [&](std::string_view entry_name) {
     if (EqualIgnoringCase(entry_name, name) && (!best || entry_name < *best))
       best = std::string(entry_name);
     return true;
   });
-  if (listed == 0) return best;
+  if (listed == 0) {
+    if (burst_depth > 0 && !ListedInBurst(directory)) folders_listed_in_burst.push_back(directory);
+    return best;
+  }
   if (listed != ENOENT && listed != ENOTDIR) *error = internal::ErrorFromErrno(listed, false);
   return std::nullopt;
 }
@@ -481,6 +532,14 @@ std::string OwnFullPath() {
 
 void SetOwnFullPath(std::string dos_path) {
   own_full_path = std::move(dos_path);
+}
+
+LookupBurst::LookupBurst() {
+  ++burst_depth;
+}
+
+LookupBurst::~LookupBurst() {
+  if (--burst_depth == 0) folders_listed_in_burst.clear();
 }
 
 void ResetForTests() {

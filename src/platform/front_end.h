@@ -15,8 +15,9 @@ struct KeyPress {
   std::uint8_t scan = 0;
 };
 
-// Why the program waits: for a key, for the first key of a line, or for a further key of a line.
-enum class WaitKind { kKey, kLine, kLineContinued };
+// Why the program waits: for a key, for the first key of a line, for a further key of a line, or
+// for the key that ends a pause prompt.
+enum class WaitKind { kKey, kLine, kLineContinued, kPause };
 
 class FrontEnd {
  public:
@@ -37,6 +38,12 @@ class FrontEnd {
   // Timer ticks since local midnight, 18.2065 a second, 0x1800B0 in a day.
   virtual std::uint32_t TicksSinceMidnight() = 0;
   virtual void Bell() {}
+  // A row of the screen is complete: a line end leaves it, or a character written in column 80
+  // wraps off it. The row is read before the screen scrolls.
+  virtual void RowEnded(const Screen& screen, int row) {
+    (void)screen;
+    (void)row;
+  }
   // A message for the person running the program beside the screen (standard error).
   virtual void ReportError(std::string_view message) = 0;
   // A further message that the screen does not show (why a run-time error came): on standard

@@ -38,32 +38,25 @@ void Screen::LineFeed() {
     ++row_;
     return;
   }
-  std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - kScreenColumns, cells_.end(), Blank());
+  // The old top row becomes the new bottom row, blank in the current colours.
+  const auto old_top = cells_.begin() + top_ * kScreenColumns;
+  std::fill(old_top, old_top + kScreenColumns, Blank());
+  top_ = top_ + 1 == kScreenRows ? 0 : top_ + 1;
 }
 
-bool Screen::WriteChar(std::uint8_t ch) {
+bool Screen::WriteControl(std::uint8_t ch) {
   switch (ch) {
     case 7:
       return true;
     case 8:
       if (column_ > 1) --column_;
-      return false;
+      break;
     case 10:
       LineFeed();
-      return false;
+      break;
     case 13:
       column_ = 1;
-      return false;
-    default:
       break;
-  }
-  cells_[Index(column_, row_)] = Cell{ch, fg_, bg_, blink_};
-  if (column_ < kScreenColumns) {
-    ++column_;
-  } else {
-    column_ = 1;
-    LineFeed();
   }
   return false;
 }
@@ -75,6 +68,7 @@ void Screen::EndLine() {
 
 void Screen::Clear() {
   cells_.fill(Blank());
+  top_ = 0;
   column_ = 1;
   row_ = 1;
 }

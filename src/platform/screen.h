@@ -56,7 +56,20 @@ class Screen {
   void MoveCursor(int column, int row);
   // Writes one byte: 8 moves left without erasing, 10 moves down, 13 goes to column 1,
   // 7 is the bell (returns true), every other byte is shown as its glyph.
-  bool WriteChar(std::uint8_t ch);
+  // Inline for the glyphs, which are nearly every byte written.
+  bool WriteChar(std::uint8_t ch) {
+    if (ch > 13 || (ch != 7 && ch != 8 && ch != 10 && ch != 13)) {
+      cells_[Index(column_, row_)] = Cell{ch, fg_, bg_, blink_};
+      if (column_ < kScreenColumns) {
+        ++column_;
+      } else {
+        column_ = 1;
+        LineFeed();
+      }
+      return false;
+    }
+    return WriteControl(ch);
+  }
   void EndLine();
   void Clear();
   void ClearToEndOfLine();
@@ -66,11 +79,21 @@ class Screen {
   std::string RowText(int row) const;
 
  private:
-  static int Index(int column, int row) { return (row - 1) * kScreenColumns + (column - 1); }
+  // The rows are kept as a ring: screen row 1 is stored at top_, and a scroll moves top_ on by
+  // one row instead of moving every cell, so a long listing costs the same per line however many
+  // rows it scrolls.
+  int Index(int column, int row) const {
+    int stored = top_ + row - 1;
+    if (stored >= kScreenRows) stored -= kScreenRows;
+    return stored * kScreenColumns + (column - 1);
+  }
   Cell Blank() const;
   void LineFeed();
+  // The bell, 8, 10 and 13.
+  bool WriteControl(std::uint8_t ch);
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_;
+  int top_ = 0;  // where screen row 1 is stored
   int column_ = 1;
   int row_ = 1;
   std::uint8_t fg_ = 7;

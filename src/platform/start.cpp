@@ -53,7 +53,7 @@ int PrintAnswer(std::string_view text) {
   return 1;
 }
 
-bool StartPlatform(const char* argv0) {
+bool StartPlatform(const char* argv0, FrontEnd* front_end) {
   const char* drives_variable = std::getenv("MIRECFG_DRIVES");
   std::string drives_text = drives_variable != nullptr ? drives_variable : "C=/";
   std::vector<dos::DriveMapping> drives;
@@ -90,7 +90,9 @@ bool StartPlatform(const char* argv0) {
   Cp437ToUnicode(0);
   InstallStopHandlers();
   ReportFailedAllocations();
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+  if (front_end != nullptr) {
+    SetFrontEnd(front_end);
+  } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string problem;
     TerminalFrontEnd* terminal = TerminalFrontEnd::Open(problem);
     if (terminal == nullptr) return Refuse(problem);

@@ -18,7 +18,9 @@ int PrintAnswer(std::string_view text);
 
 // Sets everything up for the program. On a problem (a malformed drive map, a current directory
 // on no drive, a terminal smaller than 80 x 25) prints a clear message to standard error before
-// anything is touched and returns false.
-bool StartPlatform(const char* argv0);
+// anything is touched and returns false. A front end given here is used instead of the terminal
+// or batch one (the commands bring their own).
+class FrontEnd;
+bool StartPlatform(const char* argv0, FrontEnd* front_end = nullptr);
 
 }  // namespace platform

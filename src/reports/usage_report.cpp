@@ -82,6 +82,46 @@ constexpr std::size_t kLongestLine = 77 + 2;
 // The byte that ends a DOS text file for every reader.
 constexpr char kEndOfFileByte = 26;
 
+// The bytes that would end a report's line, or the file, for a reader.
+bool BreaksLine(char c) {
+  return c == '\r' || c == '\n' || c == kEndOfFileByte;
+}
+
+// True when one of the bytes is below 27, as those that break a line are.
+bool HasControlByte(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    if (((word - kOnes * (kEndOfFileByte + 1)) & ~word & kHighBits) != 0) return true;
+  }
+  for (; at < size; ++at) {
+    if (static_cast<unsigned char>(bytes[at]) <= kEndOfFileByte) return true;
+  }
+  return false;
+}
+
+// The longest text of a 16-bit number ("-32768").
+constexpr std::size_t kShort16Text = 6;
+
+// The text of every 16-bit number followed by spaces, 8 bytes each, by the number's bits: most of
+// a line's columns are such numbers, and a table lookup is several times faster than writing
+// the digits. Made at the first use (512 KiB, however large the database).
+const std::array<std::array<char, 8>, 65536>& Short16Texts() {
+  static const auto* const texts = [] {
+    auto* table = new std::array<std::array<char, 8>, 65536>;
+    for (int n = -32768; n <= 32767; ++n) {
+      std::array<char, 8>& text = (*table)[static_cast<std::uint16_t>(n)];
+      text.fill(' ');
+      std::to_chars(text.data(), text.data() + text.size(), n);
+    }
+    return table;
+  }();
+  return *texts;
+}
+
 // The data lines are built in place, column by column: each column holds its text left-aligned,
 // cut when longer and filled with spaces on the right, and numbers are written in decimal with a
 // minus sign when negative, as FitText and NumberText give them. The reports format two lines
@@ -104,10 +144,36 @@ class LineBuilder {
   void Name(std::string_view name, std::size_t width) {
     char* const start = end_;
     Column(name, width);
-    std::replace_if(
-        start, end_, [](char c) { return c == '\r' || c == '\n' || c == kEndOfFileByte; }, '?');
+    // Nearly every name holds no control byte at all, which is told eight bytes at a time;
+    // only a name that does is gone over byte by byte.
+    if (HasControlByte(name.data(), std::min(name.size(), width)))
+      std::replace_if(start, end_, BreaksLine, '?');
+  }
+  // A 16-bit number, of at most 6 characters, in a column of at least 6: its text and the
+  // spaces after it are taken whole from a table of every such number.
+  void Number(std::int16_t n, std::size_t width) {
+    if (width < kShort16Text || end_ + 8 > start_ + kLongestLine) {
+      WriteNumber(n, width);
+      return;
+    }
+    std::memcpy(end_, Short16Texts()[static_cast<std::uint16_t>(n)].data(), 8);
+    end_ += width;
   }
   void Number(std::int32_t n, std::size_t width) {
+    if (n >= -32768 && n <= 32767) {
+      Number(static_cast<std::int16_t>(n), width);
+      return;
+    }
+    WriteNumber(n, width);
+  }
+  std::string_view Line() const {
+    return std::string_view(start_, static_cast<std::size_t>(end_ - start_));
+  }
+  char* End() const { return end_; }
+
+ private:
+  // The number's digits written out, cut as a text is when wider than the column.
+  void WriteNumber(std::int32_t n, std::size_t width) {
     if (std::to_chars(end_, end_ + width, n).ec == std::errc()) {
       end_ += width;
       return;
@@ -117,19 +183,21 @@ class LineBuilder {
     const auto whole = std::to_chars(digits, digits + sizeof digits, n);
     Column(std::string_view(digits, static_cast<std::size_t>(whole.ptr - digits)), width);
   }
-  std::string_view Line() const {
-    return std::string_view(start_, static_cast<std::size_t>(end_ - start_));
-  }
-  char* End() const { return end_; }
 
- private:
   char* start_;
   char* end_;
 };
 
-using BuildLine = void (*)(const PlayerRecord&, LineBuilder&);
+// A record as the report passes read it: its name seen where it lies in the block of records
+// read, so that it is copied once, into the line.
+using RecordView = PlayerFields<std::string_view>;
 
-void BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
+// The line builders and the decoder work on a PlayerRecord and on a RecordView alike.
+template <typename Record>
+using BuildLine = void (*)(const Record&, LineBuilder&);
+
+template <typename Record>
+void BuildVisitorsLine(const Record& record, LineBuilder& line) {
   line.Name(record.PlayerName, 22);
   line.Number(record.WisdomPoints, 11);
   line.Number(record.MaxHitPoints, 7);
@@ -140,7 +208,8 @@ void BuildVisitorsLine(const PlayerRecord& record, LineBuilder& line) {
   line.Number(record.VisitsToday, 6);
 }
 
-void BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
+template <typename Record>
+void BuildVisitorsLine2(const Record& record, LineBuilder& line) {
   line.Name(record.PlayerName, 22);
   line.Number(record.GoldCoins, 11);
   line.Number(record.KidsAdopted, 9);
@@ -151,7 +220,7 @@ void BuildVisitorsLine2(const PlayerRecord& record, LineBuilder& line) {
 }
 
 // One data line alone, for a caller that wants it as a text.
-Text255 BuildLineText(const PlayerRecord& record, BuildLine build_line) {
+Text255 BuildLineText(const PlayerRecord& record, BuildLine<PlayerRecord> build_line) {
   char text[kLongestLine];
   LineBuilder line(text);
   build_line(record, line);
@@ -195,8 +264,10 @@ class ReportBlock {
   std::size_t used_ = 0;
 };
 
-// Decodes a record into `record`, whose name keeps its storage from one record to the next.
-void DecodeInto(RecordBytes bytes, PlayerRecord& record) {
+// Decodes a record into `record`: a PlayerRecord, whose name keeps its storage from one record to
+// the next, or a RecordView, whose name is seen in the bytes.
+template <typename Record>
+void DecodeInto(RecordBytes bytes, Record& record) {
   // The field holds 20 characters; a larger length byte cannot be right, so at most 20 are taken.
   std::size_t length = bytes[kNameLengthAt];
   if (length > kNameCapacity) length = kNameCapacity;
@@ -220,9 +291,11 @@ void DecodeInto(RecordBytes bytes, PlayerRecord& record) {
 // One pass over the database under both locks: the headings, then a data line per record. The
 // database is read a block of records at a time; a short piece at its end stops the program
 // after the lines of every whole record before it have gone to the file.
-template <std::size_t HeadingLines>
+// The line builder is a template argument, so that it is compiled into the loop over the
+// records.
+template <BuildLine<RecordView> build_line, std::size_t HeadingLines>
 void WriteReport(const Text255& report_file, const Text255& database, bool append,
-                 const std::array<std::string_view, HeadingLines>& heading, BuildLine build_line) {
+                 const std::array<std::string_view, HeadingLines>& heading) {
   LockFile(report_file);
   LockFile(database);
   dos::TextWriter report;
@@ -234,7 +307,7 @@ void WriteReport(const Text255& report_file, const Text255& database, bool appen
   ReportBlock lines(report, report_file);
   for (std::string_view line : heading) lines.AddLine(line);
   std::vector<std::uint8_t> block(kRecordsPerBlock * kPlayerRecordSize);
-  PlayerRecord record;
+  RecordView record;
   while (!players.AtEnd()) {
     std::size_t records = 0;
     const int read_error = players.ReadRecords(block, records);
@@ -266,16 +339,16 @@ PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize>
 }
 
 Text255 VisitorsLine(const PlayerRecord& record) {
-  return BuildLineText(record, BuildVisitorsLine);
+  return BuildLineText(record, BuildVisitorsLine<PlayerRecord>);
 }
 
 Text255 VisitorsLine2(const PlayerRecord& record) {
-  return BuildLineText(record, BuildVisitorsLine2);
+  return BuildLineText(record, BuildVisitorsLine2<PlayerRecord>);
 }
 
 void WriteUsageReports() {
   const Text255 report_file = IgmPath + "MF-Usage.txt";
   const Text255 database = IgmPath + "mireplay.dat";
-  WriteReport(report_file, database, false, kReport1Heading, BuildVisitorsLine);
-  WriteReport(report_file, database, true, kReport2Heading, BuildVisitorsLine2);
+  WriteReport<BuildVisitorsLine<RecordView>>(report_file, database, false, kReport1Heading);
+  WriteReport<BuildVisitorsLine2<RecordView>>(report_file, database, true, kReport2Heading);
 }

@@ -4,13 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/text.h"
 
 inline constexpr std::size_t kPlayerRecordSize = 115;
 
-struct PlayerRecord {
-  Text255 PlayerName;  // at most 20 characters
+// A record's fields, with its name held as `Name`: a text of its own in a PlayerRecord; the
+// report passes look at the name where it lies in the bytes they read.
+template <typename Name>
+struct PlayerFields {
+  Name PlayerName;  // at most 20 characters
   std::uint8_t VisitsToday = 0;
   std::int32_t WisdomPoints = 0;
   std::int32_t GoldCoins = 0;
@@ -25,6 +29,8 @@ struct PlayerRecord {
   std::int16_t ForestFights = 0;
   std::uint8_t SleepingAtInn = 0;
 };
+
+using PlayerRecord = PlayerFields<Text255>;
 
 // Reads a record field by field from its bytes (little-endian, two's complement).
 PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize> bytes);

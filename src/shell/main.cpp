@@ -1,4 +1,5 @@
 // MIRECFG.EXE: the set-up program of the Mirefen module for LORD.
+#include "shell/command_run.h"
 #include "platform/start.h"
 #include "shell/command_line.h"
 #include "shell/start_up.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     case platform::Request::kRun:
       break;
   }
+  if (IsCommandLine(argc, argv)) return RunCommand(argc, argv);
   if (!platform::StartPlatform(argv[0])) return 1;
   RunProgram();
 }

@@ -117,17 +117,21 @@ void RunFirstRun() {
 
 }  // namespace
 
-void StartUp() {
+bool LocateConfiguration() {
   IgmPath = StartDir;
   ConfigFile = IgmPath + "MIREFEN.CFG";
-  if (FileExists(ConfigFile)) {
+  return FileExists(ConfigFile);
+}
+
+void StartUp() {
+  if (LocateConfiguration()) {
     ShowConfigurationAndRunMenu();
   } else {
     RunFirstRun();
   }
 }
 
-void RunProgram() {
+void StartProgramState() {
   LordPath = " ";
   console::ClearScreen();
   const std::string own_path = platform::dos::OwnFullPath();
@@ -135,6 +139,10 @@ void RunProgram() {
                                               : std::string();
   IgmPath = StartDir;
   IsInstalled = 0;
+}
+
+void RunProgram() {
+  StartProgramState();
   StartUp();
   ShowVersionBanner();
   console::EndProgram(0);

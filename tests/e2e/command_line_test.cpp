@@ -65,7 +65,10 @@ TEST_F(CommandLine, HelpAndVersionAnswerWithoutTouchingAnything) {
       continue;
     }
     EXPECT_EQ(answer.output.rfind(
-                  "Usage: MIRECFG.EXE [--help | --version]\n\nMIRECFG.EXE v2.24 Beta, ", 0),
+                  "Usage: MIRECFG.EXE [--help | --version]\n"
+                  "       MIRECFG.EXE status|configure|install|uninstall|report [OPTION]...\n"
+                  "\nMIRECFG.EXE v2.24 Beta, ",
+                  0),
               0u)
         << answer.output;
     for (const char* mention : {"\n  MIRECFG_DRIVES  ", "\n  MIRECFG_COLOR   ", "\n  NO_COLOR   ",

@@ -70,7 +70,7 @@ Shell RunExample(const std::string& commands, const std::string& home,
 
 TEST(ReadmeExamples, EveryExampleWorksAsWritten) {
   std::map<std::string, std::string> examples = ReadmeExamples();
-  for (const char* name : {"install", "run", "drives", "batch"})
+  for (const char* name : {"install", "run", "drives", "batch", "commands"})
     ASSERT_TRUE(examples.count(name)) << "README has no example " << name;
 
   testing_support::TempTree home;
@@ -123,6 +123,15 @@ TEST(ReadmeExamples, EveryExampleWorksAsWritten) {
   const std::string log = ReadHostFile(dosbox + "/DOORS/LORD/MIREFEN/install.log");
   EXPECT_NE(log.find("IGM is now Installed!"), std::string::npos) << log;
   EXPECT_NE(log.find("\f\n"), std::string::npos);
+
+  // The loop over the games, after the scripted install: the module is installed already, which
+  // is no error, and status shows its entry.
+  Shell commands = RunExample(examples["commands"], home.root());
+  ASSERT_EQ(commands.status, 0) << commands.output;
+  EXPECT_EQ(commands.output,
+            "  Installed:     yes, program line C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\n");
+  EXPECT_NE(ReadHostFile(dosbox + "/DOORS/LORD/MIREFEN/install.txt").find("Installed already!"),
+            std::string::npos);
 
   // The demo, in the build folder the install example made: a first run, left with C.
   testing_support::TmuxSession tmux;

@@ -148,6 +148,8 @@ struct ProgramRun {
 
 // Prepares a child to be the program: standard files, folder, umask, account.
 void BecomeProgram(const ProgramRun& run, const std::string& folder, int in, int out, int err) {
+  // A group of its own, so that a run that hangs is ended with strace and all.
+  setpgid(0, 0);
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -208,7 +210,7 @@ int Wait(pid_t pid, int seconds = 120) {
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
       return -1;
     }
@@ -237,6 +239,29 @@ Result RunProgram(const SharedTree& shared, const ProgramRun& run) {
   result.status = Wait(started.pid);
   result.errors = Read(started.errors_file);
   return result;
+}
+
+// A run started with all its keys and its output read away as it comes, for a test that works
+// on the tree while the run goes on. The drain ends with the run; join it after Wait.
+struct Background {
+  Started started;
+  std::thread drain;
+};
+
+Background StartInBackground(const SharedTree& shared, const ProgramRun& run,
+                             const std::string& errors_file) {
+  Background background;
+  background.started = Start(shared, run, errors_file);
+  const Started& started = background.started;
+  if (write(started.keys, run.keys.data(), run.keys.size()) < 0) ADD_FAILURE();
+  close(started.keys);
+  background.drain = std::thread([output = started.output] {
+    char buffer[65536];
+    while (read(output, buffer, sizeof buffer) > 0) {
+    }
+    close(output);
+  });
+  return background;
 }
 
 // ---- The writing flows ----
@@ -401,7 +426,7 @@ TEST(SharedFolders, NoFlowWritesThroughANodesLink) {
 }
 
 // Every file that a clean run of each flow creates in the tree is created exclusively: strace
-// shows O_EXCL with every O_CREAT there, and no creat().
+// shows O_EXCL with every O_CREAT there, and no creat(), and every work file made 0600.
 TEST(SharedFolders, EveryCreateInTheTreeIsExclusive) {
   REQUIRE_ACCOUNTS();
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
@@ -422,6 +447,10 @@ TEST(SharedFolders, EveryCreateInTheTreeIsExclusive) {
       if (line.find("O_CREAT") == std::string::npos) continue;
       ++creates;
       EXPECT_NE(line.find("O_EXCL"), std::string::npos) << line;
+      // No one else can read a work file on the way.
+      if (line.find(".mirecfg-new") != std::string::npos) {
+        EXPECT_NE(line.find(", 0600)"), std::string::npos) << line;
+      }
     }
     EXPECT_GT(creates, 0);
   }
@@ -615,6 +644,40 @@ TEST(SharedFolders, AFifoInAFilesPlaceEndsTheRunAtOnce) {
     EXPECT_EQ(result.errors, c.error);
     EXPECT_TRUE(fs::is_fifo(shared.Host(c.name)));
   }
+
+  // The player database swapped for a FIFO between the presence test and the open: strace
+  // holds the second open of its name 2 s, and the swap is made while the reports wait in it.
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
+  SharedTree shared;
+  TempTree scratch;
+  const std::string database = shared.Host(kModule + "MirePlay.dat");
+  ProgramRun run = Keys("xrxxx");
+  run.prefix = {"strace",
+                "-f",
+                "-qq",
+                "-o",
+                "/dev/null",
+                "-P",
+                database,
+                "-e",
+                "trace=openat",
+                "-e",
+                "inject=openat:delay_enter=2000000:when=2"};
+  Background background = StartInBackground(shared, run, scratch.Host("errors"));
+  // The database's lock is taken right before its open; half a second later the reports have
+  // looked at the file and are held in the open.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(shared.Host(kModule + "MIREPLAY.DAX")) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  fs::remove(database);
+  ASSERT_EQ(mkfifo(database.c_str(), 0666), 0);
+  const int status = Wait(background.started.pid, 30);
+  background.drain.join();
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(Read(background.started.errors_file),
+            "Runtime error 5 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.\n");
 }
 
 // A LORD folder whose name holds terminal controls (a title change, a clear screen) is named on
@@ -659,15 +722,7 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   first.prefix = {"strace",      "-f",        "-qq",
                   "-o",          "/dev/null", "-e",
                   "trace=fsync", "-e",        "inject=fsync:delay_enter=5000000:when=1"};
-  Started a = Start(shared, first, scratch.Host("a-errors"));
-  if (write(a.keys, first.keys.data(), first.keys.size()) < 0) ADD_FAILURE();
-  close(a.keys);
-  std::thread drain([&] {
-    char buffer[65536];
-    while (read(a.output, buffer, sizeof buffer) > 0) {
-    }
-    close(a.output);
-  });
+  Background a = StartInBackground(shared, first, scratch.Host("a-errors"));
   // The first run is in its held fsync, holding the list's lock, once its work file is there.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto has_work_file = [&] {
@@ -681,11 +736,11 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   ProgramRun run_b = Keys("xuxq");
   run_b.module = second;
   const Result b = RunProgram(shared, run_b);
-  const int status_a = Wait(a.pid);
-  drain.join();
+  const int status_a = Wait(a.started.pid);
+  a.drain.join();
   EXPECT_EQ(b.status, 0) << b.errors;
   EXPECT_EQ(status_a, 5);
-  EXPECT_EQ(Read(a.errors_file),
+  EXPECT_EQ(Read(a.started.errors_file),
             "Runtime error 5 at UninstallIgm C:\\DOORS\\LORD\\MIREFEN.DEL.\n"
             "MIRECFG.EXE: the lock " +
                 shared.Host(kLord + "3RDPARTY.DAX") +
@@ -695,16 +750,34 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
             (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN", "MIREFEN2"}));
 }
 
-// The batch output closed during the pager (piped into head): the run ends as a SIGPIPE ends
-// it, with its locks removed, also where SIGPIPE is ignored and the write fails instead.
-TEST(SharedFolders, AClosedOutputDuringThePagerRemovesTheLocks) {
+// Stopped from outside during the pager, which holds the report's lock: by its batch output
+// closed (piped into head), also where SIGPIPE is ignored and the write fails instead, or by a
+// signal such as a timer's or a user's. The run ends with 128 + the signal, its lock removed.
+TEST(SharedFolders, AClosedOutputOrASignalDuringThePagerRemovesTheLocks) {
   REQUIRE_ACCOUNTS();
-  for (bool ignored : {false, true}) {
-    SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE");
+  struct Case {
+    const char* what;
+    bool close_output;
+    bool ignore_sigpipe;
+    int signal_sent;  // 0: none
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"output closed", true, false, 0, ""},
+      {"output closed, SIGPIPE ignored", true, true, 0,
+       "MIRECFG.EXE: standard output is closed; the run stops here.\n"},
+      {"SIGALRM", false, false, SIGALRM, ""},
+      {"SIGUSR1", false, false, SIGUSR1, ""},
+      {"SIGUSR2", false, false, SIGUSR2, ""},
+      {"SIGXCPU", false, false, SIGXCPU, ""},
+      {"SIGTERM", false, false, SIGTERM, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SharedTree shared({"--config", "--players", "40"});
     TempTree scratch;
     ProgramRun run = Keys("xr");
-    run.ignore_sigpipe = ignored;
+    run.ignore_sigpipe = c.ignore_sigpipe;
     Started started = Start(shared, run, scratch.Host("errors"));
     signal(SIGPIPE, SIG_IGN);
     ASSERT_EQ(write(started.keys, run.keys.data(), run.keys.size()), 2);
@@ -719,12 +792,17 @@ TEST(SharedFolders, AClosedOutputDuringThePagerRemovesTheLocks) {
     }
     // The pager holds the report's lock while it waits.
     EXPECT_TRUE(fs::exists(shared.Host(kModule + "MF-USAGE.TXX"))) << output;
-    close(started.output);
-    ASSERT_EQ(write(started.keys, "x", 1), 1);
+    if (c.close_output) {
+      close(started.output);
+      ASSERT_EQ(write(started.keys, "x", 1), 1);
+    } else {
+      kill(started.pid, c.signal_sent);
+    }
+    const int status = Wait(started.pid);
     close(started.keys);
-    EXPECT_EQ(Wait(started.pid), 141);
-    EXPECT_EQ(Read(started.errors_file),
-              ignored ? "MIRECFG.EXE: standard output is closed; the run stops here.\n" : "");
+    if (!c.close_output) close(started.output);
+    EXPECT_EQ(status, 128 + (c.close_output ? SIGPIPE : c.signal_sent));
+    EXPECT_EQ(Read(started.errors_file), c.errors);
     for (const std::string& name : shared.Names(kModule)) {
       EXPECT_NE(name.back(), 'X') << name;
       EXPECT_EQ(name.find(".mirecfg-new"), std::string::npos) << name;

@@ -259,6 +259,34 @@ TEST_F(TerminalDemo, ARunTimeErrorStaysOnTheLastScreenOnce) {
   ExpectTerminalGivenBack();
 }
 
+// Why a run-time error came, which the screen does not say (a link not followed), is printed
+// below the last screen, also where standard error is the very terminal.
+TEST_F(TerminalDemo, TheReasonOfARunTimeErrorFollowsTheLastScreen) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link of another account";
+  ASSERT_EQ(chmod(tree_.root().c_str(), 0777), 0);
+  ASSERT_EQ(symlink(tree_.Host("before").c_str(), tree_.Host("LINKED.TXT").c_str()), 0);
+  ASSERT_EQ(lchown(tree_.Host("LINKED.TXT").c_str(), 4711, 4711), 0);
+  StartDemo();
+  ASSERT_TRUE(WaitForDemo());
+  session_.SendKeys({"n"});
+  ASSERT_TRUE(session_.WaitForText("MARK 5")) << session_.Capture().Dump();
+  TermScreen screen = session_.Capture();
+  EXPECT_EQ(screen.RowText(11), "Runtime error 5 at Demo LINKED.TXT.");
+  std::string note;
+  int row = 12;
+  // Wrapped at the 80 columns: each row but the last is full.
+  for (; row <= 25 && screen.RowText(row) != "MARK 5"; ++row) {
+    note += screen.RowText(row);
+    note.resize(note.size() + (80 - note.size() % 80) % 80, ' ');
+  }
+  note.erase(note.find_last_not_of(' ') + 1);
+  EXPECT_EQ(note, "MIRECFG.EXE: " + tree_.Host("LINKED.TXT") +
+                      " is a symbolic link of uid 4711 in a folder that others may write; it is "
+                      "not followed.");
+  EXPECT_GT(row, 12);
+  ExpectTerminalGivenBack();
+}
+
 TEST_F(TerminalDemo, AStopSignalGivesTheTerminalBackAndRemovesTheLocksHeld) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);

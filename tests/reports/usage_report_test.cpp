@@ -160,6 +160,18 @@ const std::vector<Case>& Cases() {
            Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
        "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
            Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+      {"an LF as the 17th character of a name, past its first 16",
+       {.name = "Long Name of Sev\n", .visits_today = 1},
+       "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) +
+           "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+       "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) +
+           "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+      {"a tab and other control bytes stay as stored beside a Ctrl-Z",
+       {.name = "Tab\there\x01\x1b\x7f Name\x1aX", .visits_today = 1},
+       "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(6) + "0" +
+           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+       "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(8) + "0" +
+           Spaces(7) + "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
       {"a length byte above 20 takes the 20 characters of the field",
        {.name = "Twenty Chars Exactly", .name_length = 200, .visits_today = 9},
        "Twenty Chars Exactly  " + std::string("0") + Spaces(10) + "0" + Spaces(6) + "0" +
@@ -198,6 +210,60 @@ TEST_F(UsageReportTest, EachRecordGivesItsTwoLines) {
     WriteReports();
     EXPECT_EQ(tree.ReadFile(kReport), ReportFile({c.line1}, {c.line2}));
   }
+}
+
+// The column as the report shows it: the text left-aligned, cut or filled with spaces.
+std::string Fit(const std::string& text, std::size_t width) {
+  std::string fitted = text.substr(0, width);
+  fitted.resize(width, ' ');
+  return fitted;
+}
+
+// Every 16-bit value in every 16-bit column, and 32-bit values on both sides of the 16-bit
+// range and of the widths of their columns, read as their decimal text.
+TEST_F(UsageReportTest, EveryValueOfEveryNumberColumnIsItsDecimalText) {
+  const std::int32_t wide[] = {
+      -2147483647 - 1, -1000000000, -999999999, -32769,    -32768,     -1,        0,
+      32767,           32768,       99999999,   999999999, 1000000000, 2147483647};
+  std::vector<Player> players;
+  std::vector<std::string> lines1, lines2;
+  for (int i = 0; i < 65536; ++i) {
+    auto at = [&](int column) { return static_cast<std::int16_t>((i + 7919 * column) & 0xFFFF); };
+    Player p{.name = "P" + std::to_string(i),
+             .visits_today = static_cast<std::uint8_t>(i),
+             .wisdom_points = i < 13 ? wide[i] : i - 40000,
+             .gold_coins = i < 13 ? wide[12 - i] : 40000 - i,
+             .gems = at(0),
+             .hit_points_gained = at(1),
+             .max_hit_points = at(2),
+             .strength_points = at(3),
+             .defense_points = at(4),
+             .charm_points = at(5),
+             .lays = at(6),
+             .kids_adopted = at(7),
+             .forest_fights = at(8),
+             .sleeping_at_inn = static_cast<std::uint8_t>(i % 2)};
+    auto n = [](auto v) { return std::to_string(v); };
+    lines1.push_back(Fit(p.name, 22) + Fit(n(p.wisdom_points), 11) + Fit(n(p.max_hit_points), 7) +
+                     Fit(n(p.strength_points), 7) + Fit(n(p.defense_points), 7) +
+                     Fit(n(p.charm_points), 7) + Fit(n(p.gems), 7) + Fit(n(p.visits_today), 6));
+    lines2.push_back(Fit(p.name, 22) + Fit(n(p.gold_coins), 11) + Fit(n(p.kids_adopted), 9) +
+                     Fit(n(p.lays), 8) + Fit(n(p.forest_fights), 9) +
+                     Fit(n(p.hit_points_gained), 9) + Fit(i % 2 ? "Sleeping" : "", 8));
+    players.push_back(std::move(p));
+  }
+  tree.WriteFile(kDatabase, Database(players));
+  WriteReports();
+  // Line by line, so that a difference names its line.
+  const std::string got = tree.ReadFile(kReport);
+  const std::string want = ReportFile(lines1, lines2);
+  std::size_t at = 0;
+  while (at < want.size() && at < got.size()) {
+    const std::size_t end = want.find('\n', at);
+    ASSERT_EQ(got.substr(at, end + 1 - at), want.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  EXPECT_EQ(got.size(), want.size());
 }
 
 TEST_F(UsageReportTest, EveryRecordInFileOrderInBothReports) {

@@ -82,9 +82,12 @@ BatchResult RunBatch(const BatchRun& run) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (!run.working_directory.empty() && chdir(run.working_directory.c_str()) != 0) _exit(126);
-    std::string program = run.program;
-    char* argv[] = {program.data(), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    std::vector<std::string> words = {run.program};
+    words.insert(words.end(), run.args.begin(), run.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execve(words[0].c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in_pipe[0]);

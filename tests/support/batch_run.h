@@ -17,6 +17,7 @@ struct BatchResult {
 
 struct BatchRun {
   std::string program;                 // host path the program is started by
+  std::vector<std::string> args;       // the arguments after the program's name
   std::string working_directory;       // host directory to start in
   std::string drives;                  // MIRECFG_DRIVES, e.g. "C=/tmp/tree"
   std::string keys;                    // bytes for standard input

@@ -2,7 +2,8 @@
 // glyphs, a line drawn by the colour-code writers, and each key read shown by its codes.
 //
 // Keys: x ends (status 0), l reads a line, h u b hide the cursor or make it an underline or a
-// block, w waits 50 ms, r ends with a run-time error, k takes the lock of DEMO.DAT, p shows the
+// block, w waits 50 ms, r ends with a run-time error, n with one from reading LINKED.TXT (a test
+// makes it a link the program may not follow), k takes the lock of DEMO.DAT, p shows the
 // program's own path and the current directory. The environment variable DEMO_PID_FILE
 // names a file to write the process id into.
 #include <unistd.h>
@@ -118,6 +119,11 @@ int main(int, char** argv) {
       case 'w':
         console::Wait(50);
         break;
+      case 'n': {
+        platform::dos::TextReader reader;
+        platform::CheckIo(reader.Open("LINKED.TXT"), "Demo", "LINKED.TXT");
+        break;
+      }
       case 'r':
         platform::RunError(2, "Demo C:\\MISSING.TXT");
       default:

@@ -1,0 +1,309 @@
+#include "shell/command_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "commands/command_options.h"
+#include "commands/json_text.h"
+#include "commands/status_report.h"
+#include "config/auto_config.h"
+#include "config/config_editor.h"
+#include "config/copy_config.h"
+#include "config/igm_config.h"
+#include "lord/install.h"
+#include "lord/uninstall.h"
+#include "platform/command_front_end.h"
+#include "platform/start.h"
+#include "reports/report_run.h"
+#include "shell/start_up.h"
+#include "state/program_state.h"
+
+namespace {
+
+// The exit status of a command whose flow stopped at one of its own checks and did not do what
+// was asked (not configured, a program or the player database missing, a file not found).
+constexpr int kNotDoneStatus = 10;
+constexpr int kRefusedStatus = 1;
+
+platform::CommandFrontEnd front_end;
+CommandOptions options;
+// Set once the command's flows have returned; a flow that ends the program itself leaves it
+// false.
+bool flows_returned = false;
+// Which way configure went: "first-run-a", "first-run-b" or "editor".
+std::string configure_path;
+// Whether the first run's B found the other game's file and copied it.
+bool copied = false;
+// What the command found before its flow ran.
+std::optional<StatusFacts> before;
+std::optional<StatusFacts> status_facts;
+
+struct Outcome {
+  std::string result;
+  int exit_status = 0;
+};
+
+// The status as it stands now, from the program's folder.
+StatusFacts StatusNow() {
+  LocateConfiguration();
+  return GatherStatus();
+}
+
+// The configuration in the program's folder read as start-up reads it, when it is there.
+void LoadConfiguration() {
+  if (LocateConfiguration()) {
+    ReadConfigAtStartUp();
+    IsConfigured = 1;
+  }
+}
+
+// The keys that set one text line of the editor: its hot key, the value typed over the old one
+// (a lone blank for an empty value, which the editor cuts away), Enter.
+std::string EditorKeys(char hot_key, const std::optional<std::string>& value) {
+  if (!value) return "";
+  return std::string(1, hot_key) + (value->empty() ? std::string(" ") : *value) + "\r";
+}
+
+// The configuration editor with the given lines set, then Quit & Save.
+void RunEditor(bool with_names) {
+  std::string keys = EditorKeys('L', options.lord_dir) + EditorKeys('M', options.module_dir);
+  if (with_names) {
+    keys += EditorKeys('N', options.board) + EditorKeys('A', options.sysop_handle) +
+            EditorKeys('B', options.sysop_name);
+  }
+  if (options.visits) keys += "C" + std::to_string(*options.visits) + "\r";
+  keys += "Q";
+  front_end.SetAnswers(keys);
+  DrawEditorScreen();
+  EditConfiguration();
+}
+
+// The answer to one of automatic configuration's questions: the value, a lone blank for an
+// empty one, or an empty line to keep the value as it is.
+std::string QuestionAnswer(const std::optional<std::string>& value) {
+  if (!value) return "\r";
+  return (value->empty() ? std::string(" ") : *value) + "\r";
+}
+
+void RunConfigure() {
+  const bool present = LocateConfiguration();
+  if (present && options.copy_from) {
+    std::fprintf(stderr,
+                 "MIRECFG.EXE: configure --copy-from is for a game without MIREFEN.CFG, and %s "
+                 "is there: nothing was changed.\n\n%s",
+                 ConfigFile.c_str(), CommandUsageText().c_str());
+    std::exit(kRefusedStatus);
+  }
+  if (present) {
+    configure_path = "editor";
+    ReadConfigAtStartUp();
+    IsConfigured = 1;
+    RunEditor(true);
+  } else if (options.copy_from) {
+    configure_path = "first-run-b";
+    // As the first-run choice leaves it: B is the second option. A copy that works sets it to 0.
+    MenuChoice = 1;
+    front_end.SetAnswers(*options.copy_from + "\r");
+    CopyConfiguration();
+    copied = MenuChoice == 0;
+    if (!copied) return;
+    if (options.lord_dir || options.module_dir || options.board || options.sysop_handle ||
+        options.sysop_name || options.visits)
+      RunEditor(true);
+  } else {
+    configure_path = "first-run-a";
+    MenuChoice = 0;
+    front_end.SetAnswers(QuestionAnswer(options.board) + QuestionAnswer(options.sysop_name) +
+                         QuestionAnswer(options.sysop_handle));
+    AutoConfigure();
+    if (options.lord_dir || options.module_dir || options.visits) RunEditor(false);
+  }
+}
+
+Outcome JudgeConfigure() {
+  if (!flows_returned) return {"not-saved", kNotDoneStatus};
+  if (configure_path == "first-run-b" && !copied) return {"not-copied", kNotDoneStatus};
+  return {"saved", 0};
+}
+
+Outcome JudgeInstall() {
+  if (!flows_returned) return {"stopped", kNotDoneStatus};
+  if (!IsConfigured) return {"not-configured", kNotDoneStatus};
+  status_facts = StatusNow();
+  if (IsInstalled) return {"already-installed", 0};
+  if (status_facts->installed) return {"installed", 0};
+  return {"not-installed", kNotDoneStatus};
+}
+
+Outcome JudgeUninstall() {
+  if (!flows_returned) return {"stopped", kNotDoneStatus};
+  if (!IsConfigured) return {"not-configured", kNotDoneStatus};
+  status_facts = StatusNow();
+  if (!before->installed) return {"not-installed", 0};
+  if (!status_facts->installed) return {"uninstalled", 0};
+  return {"entry-remains", kNotDoneStatus};
+}
+
+Outcome JudgeReport() {
+  if (before->players.readable) return {"written", 0};
+  return {"no-database", kNotDoneStatus};
+}
+
+Outcome Judge(int exit_status) {
+  if (front_end.ran_out_of_answers() || exit_status != 0) return {"error", exit_status};
+  switch (options.kind) {
+    case CommandKind::kStatus:
+      return {"status", 0};
+    case CommandKind::kConfigure:
+      return JudgeConfigure();
+    case CommandKind::kInstall:
+      return JudgeInstall();
+    case CommandKind::kUninstall:
+      return JudgeUninstall();
+    case CommandKind::kReport:
+      return JudgeReport();
+  }
+  return {"error", exit_status};
+}
+
+// The flow's lines without the blank lines before the first text and after the last.
+std::vector<std::string> FlowLines() {
+  std::vector<std::string> lines = front_end.lines();
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+  return lines;
+}
+
+void WriteConfigValues(JsonWriter& json) {
+  json.Key("values").BeginObject();
+  json.Key("lord_dir").Cp437(LordPath.view());
+  json.Key("board").Cp437(BoardName.view());
+  json.Key("module_dir").Cp437(IgmPath.view());
+  json.Key("sysop_handle").Cp437(SysopHandle.view());
+  json.Key("sysop_name").Cp437(SysopName.view());
+  json.Key("visits_text").Cp437(MaxVisitsText.view());
+  json.Key("visits").Number(MaxVisits);
+  json.EndObject();
+}
+
+std::string JsonAnswer(const Outcome& outcome, const std::vector<std::string>& lines) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("command").Utf8(NameOf(options.kind));
+  json.Key("result").Utf8(outcome.result);
+  json.Key("exit_status").Number(outcome.exit_status);
+  json.Key("error");
+  if (front_end.error_report().empty())
+    json.Null();
+  else
+    json.Cp437(front_end.error_report());
+  if (options.kind == CommandKind::kStatus) {
+    if (status_facts) WriteStatusMembers(json, *status_facts);
+  } else {
+    json.Key("lines").BeginArray();
+    for (const std::string& line : lines) json.Utf8(line);
+    json.EndArray();
+  }
+  if (outcome.result != "error") {
+    if (options.kind == CommandKind::kConfigure) {
+      json.Key("path").Utf8(configure_path);
+      json.Key("configured").Bool(IsConfigured != 0);
+      json.Key("config_file").Cp437(ConfigFile.view());
+      WriteConfigValues(json);
+    }
+    if (status_facts && options.kind != CommandKind::kStatus) {
+      json.Key("installed").Bool(status_facts->installed);
+      json.Key("announced").Bool(status_facts->announced);
+    }
+    if (options.kind == CommandKind::kUninstall && before)
+      json.Key("installed_before").Bool(before->installed);
+    if (options.kind == CommandKind::kReport && before)
+      json.Key("report_file").Cp437(before->report.name);
+  }
+  json.EndObject();
+  return json.Finished();
+}
+
+void WriteOut(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// The end of every command, also when a flow ends the program itself: the answer, then the exit
+// status.
+[[noreturn]] void Complete(int exit_status) {
+  static bool completing = false;
+  if (completing) std::exit(exit_status);  // a failure while the answer is being made
+  completing = true;
+  const Outcome outcome = Judge(exit_status);
+  const std::vector<std::string> lines = FlowLines();
+  if (options.json) {
+    WriteOut(JsonAnswer(outcome, lines));
+  } else {
+    for (const std::string& line : lines) WriteOut(line + "\n");
+    if (options.kind == CommandKind::kStatus && status_facts)
+      for (const std::string& line : StatusLines(*status_facts)) WriteOut(line + "\n");
+  }
+  if (!front_end.error_report().empty())
+    std::fprintf(stderr, "%s\n", front_end.error_report().c_str());
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written) std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written whole.\n");
+  std::exit(outcome.exit_status);
+}
+
+}  // namespace
+
+bool IsCommandLine(int argc, char** argv) {
+  return argc >= 2 && argv[1] != nullptr && CommandNamed(argv[1]).has_value();
+}
+
+int RunCommand(int argc, char** argv) {
+  const CommandKind kind = *CommandNamed(argv[1]);
+  if (std::optional<std::string> problem = ParseCommandOptions(kind, argc - 2, argv + 2, options)) {
+    std::fprintf(stderr, "MIRECFG.EXE: %s\n\n%s", problem->c_str(), CommandUsageText().c_str());
+    return kRefusedStatus;
+  }
+  if (!platform::StartPlatform(argv[0], &front_end)) return kRefusedStatus;
+  front_end.SetEndHandler([](int exit_status) { Complete(exit_status); });
+  StartProgramState();
+  switch (kind) {
+    case CommandKind::kStatus:
+      status_facts = StatusNow();
+      break;
+    case CommandKind::kConfigure:
+      RunConfigure();
+      break;
+    case CommandKind::kInstall:
+      LoadConfiguration();
+      front_end.SetAnswers(std::string(options.version_data ? "Y" : "N") +
+                           (options.announce ? "Y" : "N"));
+      InstallIgm();
+      break;
+    case CommandKind::kUninstall:
+      before = StatusNow();
+      LoadConfiguration();
+      UninstallIgm();
+      break;
+    case CommandKind::kReport:
+      before = StatusNow();
+      LoadConfiguration();
+      RunUsageReports();
+  }
+  flows_returned = true;
+  Complete(0);
+}
+
+std::string CommandUsageText() {
+  return "Commands for scripts (no screens, no keys):\n"
+         "  MIRECFG.EXE status [--json]\n"
+         "  MIRECFG.EXE configure [--board TEXT] [--sysop-handle TEXT]\n"
+         "                        [--sysop-name TEXT] [--visits N] [--lord-dir DIR]\n"
+         "                        [--module-dir DIR] [--copy-from DIR] [--json]\n"
+         "  MIRECFG.EXE install [--version-data] [--announce] [--json]\n"
+         "  MIRECFG.EXE uninstall [--json]\n"
+         "  MIRECFG.EXE report [--json]\n";
+}
