@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -88,6 +90,7 @@ int BatchFrontEnd::ReadByte() {
     ssize_t n = read(input_fd_, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_error_ = errno;
     return -1;
   }
 }
@@ -137,7 +140,12 @@ void BatchFrontEnd::EndOfInput(const Screen& screen, bool printed) {
   // The screen the program waits at is shown once: at the wait, or here for a wait that did
   // not print it (a further key of a line).
   if (!printed) Print(screen);
-  WriteAll(error_fd_, "MIRECFG.EXE: standard input ended while the program waited for a key.\n");
+  // A failed read is no end of the keys: the message says which of the two stopped the program.
+  const std::string why =
+      read_error_ == 0 ? "ended"
+                       : std::string("could not be read (") + std::strerror(read_error_) + ")";
+  WriteAll(error_fd_,
+           "MIRECFG.EXE: standard input " + why + " while the program waited for a key.\n");
   RemoveHeldLocks();
   std::exit(255);
 }

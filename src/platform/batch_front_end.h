@@ -42,8 +42,9 @@ class BatchFrontEnd : public FrontEnd {
   [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
 
  private:
-  // The next byte of input, or -1 once it has ended. Reads one byte at a time, so that the
-  // program takes no more of a shared input than the keys it uses.
+  // The next byte of input, or -1 once it has ended or could not be read (read_error_ says
+  // which). Reads one byte at a time, so that the program takes no more of a shared input than
+  // the keys it uses.
   int ReadByte();
   void Print(const Screen& screen);
   [[noreturn]] void EndOfInput(const Screen& screen, bool printed);
@@ -52,6 +53,7 @@ class BatchFrontEnd : public FrontEnd {
   int input_fd_;
   int output_fd_;
   int error_fd_;
+  int read_error_ = 0;  // the errno of a read that failed
 };
 
 }  // namespace platform

@@ -1,4 +1,7 @@
 // The batch front end, driving the front-end demo program with keys on standard input.
+#include "platform/batch_front_end.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -117,6 +120,29 @@ TEST(BatchFrontEnd, TakesNoMoreOfASharedInputThanTheKeysItUses) {
                                "' > /dev/null; cat > rest.txt; } < keys\n");
   ASSERT_EQ(std::system(("cd '" + tree.root() + "' && sh run.sh").c_str()), 0);
   EXPECT_EQ(tree.ReadFile("rest.txt"), "--rest for the next program");
+}
+
+// A standard input that cannot be read is not taken for the end of the keys: the program stops at
+// the wait with status 255 all the same, and its message says the input could not be read.
+TEST(BatchFrontEnd, AnInputThatCannotBeReadIsNotTakenForItsEnd) {
+  testing_support::TempTree tree;
+  tree.MakeDir("folder");
+  const int input = open(tree.Host("folder").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int output = open(tree.Host("screens").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int errors = open(tree.Host("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(input, 0);
+  ASSERT_GE(output, 0);
+  ASSERT_GE(errors, 0);
+  platform::BatchFrontEnd front(platform::BatchColours::kNone, input, output, errors);
+  const platform::Screen screen;
+  EXPECT_EXIT(front.NextKey(screen, platform::WaitKind::kKey), testing::ExitedWithCode(255), "");
+  EXPECT_EQ(tree.ReadFile("errors"),
+            "MIRECFG.EXE: standard input could not be read (Is a directory) while the program "
+            "waited for a key.\n");
+  EXPECT_NE(tree.ReadFile("screens"), "");
+  close(input);
+  close(output);
+  close(errors);
 }
 
 }  // namespace
