@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 constexpr char kEscByte = '\x1b';
-// Longer escape sequences than this are no key: they are dropped as far as they came.
+// Longer escape sequences than this are no key: what came is dropped, and the rest as it comes.
 constexpr std::size_t kLongestSequence = 64;
 constexpr std::size_t kLongestString = 4096;
 
@@ -267,6 +267,7 @@ void KeyDecoder::TimeOut() {
   while (!buffer_.empty()) {
     if (std::optional<DecodedKey> key = Decode(true)) ready_.push_back(*key);
   }
+  skip_ = Skip::kNone;
 }
 
 std::size_t KeyDecoder::ScanCharacter(std::size_t at, bool timed_out, char32_t& ch) const {
@@ -362,7 +363,7 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
       intermediates = true;
       ++i;
     }
-    if (i - at > kLongestSequence) return ignored(i - at);
+    if (i - at > kLongestSequence) return {Scan::kTooLong, i - at, {}};
     if (i == end) return unfinished();
     const unsigned char final_byte = byte(i);
     if (!IsFinal(final_byte) && final_byte != '$') return ignored(i - at);
@@ -379,7 +380,7 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
   if (intro == 'O') {
     std::size_t i = at + 2;
     while (i < end && ((byte(i) >= '0' && byte(i) <= '9') || byte(i) == ';')) ++i;
-    if (i - at > kLongestSequence) return ignored(i - at);
+    if (i - at > kLongestSequence) return {Scan::kTooLong, i - at, {}};
     if (i == end) return unfinished();
     if (!IsFinal(byte(i))) return ignored(i - at);
     std::optional<KeyPress> key =
@@ -396,7 +397,7 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
       if (i + 1 == end) return unfinished();
       return ignored(byte(i + 1) == '\\' ? i + 2 - at : i - at);
     }
-    if (end - at > kLongestString) return ignored(end - at);
+    if (end - at > kLongestString) return {Scan::kTooLongString, end - at, {}};
     return unfinished();
   }
 
@@ -420,11 +421,50 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
 
 std::optional<DecodedKey> KeyDecoder::Decode(bool timed_out) {
   while (!buffer_.empty()) {
+    if (skip_ == Skip::kSequence) {
+      // The rest of a sequence too long to hold: its parameter and intermediate bytes, then its
+      // final byte; any other byte ends it and counts.
+      std::size_t n = 0;
+      while (n < buffer_.size() && buffer_[n] >= 0x20 && buffer_[n] <= 0x3F) ++n;
+      if (n < buffer_.size()) {
+        skip_ = Skip::kNone;
+        if (IsFinal(static_cast<unsigned char>(buffer_[n]))) ++n;
+      }
+      buffer_.erase(0, n);
+      continue;
+    }
+    if (skip_ == Skip::kString) {
+      // The rest of a string too long to hold, up to BEL or ST; any other Esc begins what follows.
+      const std::size_t stop = buffer_.find_first_of(std::string_view("\x07\x1b", 2));
+      if (stop == std::string::npos) {
+        buffer_.clear();
+        break;
+      }
+      if (buffer_[stop] == kEscByte && stop + 1 == buffer_.size() && !timed_out) {
+        buffer_.erase(0, stop);
+        return std::nullopt;
+      }
+      std::size_t length = stop;
+      if (buffer_[stop] != kEscByte) {
+        length += 1;  // BEL
+      } else if (stop + 1 < buffer_.size() && buffer_[stop + 1] == '\\') {
+        length += 2;  // ST
+      }
+      buffer_.erase(0, length);
+      skip_ = Skip::kNone;
+      continue;
+    }
     if (buffer_[0] == kEscByte) {
       const Scan scan = ScanSequence(0, timed_out);
       if (scan.kind == Scan::kNeedMore) return std::nullopt;
       buffer_.erase(0, scan.length);
       switch (scan.kind) {
+        case Scan::kTooLong:
+          skip_ = Skip::kSequence;
+          break;
+        case Scan::kTooLongString:
+          skip_ = Skip::kString;
+          break;
         case Scan::kPasteStart:
           in_paste_ = true;
           paste_after_cr_ = false;

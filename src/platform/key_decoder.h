@@ -59,8 +59,9 @@ class KeyDecoder {
   // The next key decoded, or nothing while the bytes held may be the start of a longer sequence
   // (Waiting()) or there are none.
   std::optional<DecodedKey> Next();
-  // Bytes are held that the next byte decides: a lone Esc, a sequence or character cut short.
-  bool Waiting() const { return !buffer_.empty(); }
+  // Bytes are held that the next byte decides: a lone Esc, a sequence or character cut short,
+  // or the rest of a sequence too long to hold is still being dropped.
+  bool Waiting() const { return !buffer_.empty() || skip_ != Skip::kNone; }
   // The escape delay has passed without a further byte: a lone Esc is Esc, Esc and one
   // character Alt and that key, a cut escape sequence is dropped, a cut UTF-8 character gives
   // its bytes as the 8-bit characters they are.
@@ -69,7 +70,16 @@ class KeyDecoder {
  private:
   // What a look at the start of the buffer found.
   struct Scan {
-    enum Kind { kNeedMore, kKey, kIgnored, kPasteStart, kPasteEnd, kEscape } kind = kNeedMore;
+    enum Kind {
+      kNeedMore,
+      kKey,
+      kIgnored,
+      kTooLong,        // a sequence too long to hold: the rest of it is dropped as it comes
+      kTooLongString,  // the same for an OSC, DCS, APC, PM or SOS string
+      kPasteStart,
+      kPasteEnd,
+      kEscape
+    } kind = kNeedMore;
     std::size_t length = 0;
     std::optional<KeyPress> key;
   };
@@ -86,6 +96,7 @@ class KeyDecoder {
   UpperHalf upper_half_;
   std::string buffer_;
   std::deque<DecodedKey> ready_;  // decided by a time-out, not yet taken
+  enum class Skip { kNone, kSequence, kString } skip_ = Skip::kNone;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;  // the last pasted character was a CR (a CR LF is one line end)
 };

@@ -189,6 +189,22 @@ TEST(KeyDecoder, OtherSequencesAreConsumedWholeAndIgnored) {
   });
 }
 
+TEST(KeyDecoder, ASequenceTooLongIsDroppedToItsEndWithBoundedBuffering) {
+  const std::string parameters(100, '1'), text(5000, 'a');
+  ExpectDecoded({
+      {{"\x1b[" + parameters + ";5m" + "x"}, "120"},
+      {{"\x1b[" + parameters, "1;2", "m", "x"}, "120"},
+      {{"\x1bO" + parameters + "P", "x"}, "120"},
+      {{"\x1b]0;" + text, "more", "q\x07", "x"}, "120"},
+      {{"\x1bP" + text, "q\x1b\\", "x"}, "120"},
+      // the delay or a new sequence ends it too
+      {{"\x1b[" + parameters, kDelay, "x"}, "120"},
+      {{"\x1b]0;" + text, kDelay, "x"}, "120"},
+      {{"\x1b]0;" + text, "q\x1b", kDelay}, "27"},
+      {{"\x1b]0;" + text, "q\x1b[A"}, "0+72"},
+  });
+}
+
 TEST(KeyDecoder, ALoneEscIsEscOnceTheDelayHasPassed) {
   ExpectDecoded({
       {{"\x1b", kDelay}, "27"},
