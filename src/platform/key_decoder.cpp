@@ -13,6 +13,7 @@ constexpr char kEscByte = '\x1b';
 // Longer escape sequences than this are no key: what came is dropped, and the rest as it comes.
 constexpr std::size_t kLongestSequence = 64;
 constexpr std::size_t kLongestString = 4096;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 KeyPress Extended(int scan) {
   return KeyPress{0, static_cast<std::uint8_t>(scan)};
@@ -252,6 +253,7 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> sequences, bool utf8, const Uppe
 
 void KeyDecoder::Feed(std::string_view bytes) {
   buffer_.append(bytes);
+  paste_end_cut_ = false;
 }
 
 std::optional<DecodedKey> KeyDecoder::Next() {
@@ -264,7 +266,7 @@ std::optional<DecodedKey> KeyDecoder::Next() {
 }
 
 void KeyDecoder::TimeOut() {
-  while (!buffer_.empty()) {
+  while (!buffer_.empty() && !paste_end_cut_) {
     if (std::optional<DecodedKey> key = Decode(true)) ready_.push_back(*key);
   }
   skip_ = Skip::kNone;
@@ -455,6 +457,11 @@ std::optional<DecodedKey> KeyDecoder::Decode(bool timed_out) {
       continue;
     }
     if (buffer_[0] == kEscByte) {
+      // Dropped, a paste's end marker cut by the delay would leave the paste open for good.
+      if (timed_out && in_paste_ && kPasteEnd.starts_with(buffer_)) {
+        paste_end_cut_ = true;
+        return std::nullopt;
+      }
       const Scan scan = ScanSequence(0, timed_out);
       if (scan.kind == Scan::kNeedMore) return std::nullopt;
       buffer_.erase(0, scan.length);

@@ -61,10 +61,11 @@ class KeyDecoder {
   std::optional<DecodedKey> Next();
   // Bytes are held that the next byte decides: a lone Esc, a sequence or character cut short,
   // or the rest of a sequence too long to hold is still being dropped.
-  bool Waiting() const { return !buffer_.empty() || skip_ != Skip::kNone; }
+  bool Waiting() const { return (!buffer_.empty() && !paste_end_cut_) || skip_ != Skip::kNone; }
   // The escape delay has passed without a further byte: a lone Esc is Esc, Esc and one
   // character Alt and that key, a cut escape sequence is dropped, a cut UTF-8 character gives
-  // its bytes as the 8-bit characters they are.
+  // its bytes as the 8-bit characters they are. In a paste, the start of its end marker waits
+  // for the rest however long it takes.
   void TimeOut();
 
  private:
@@ -98,7 +99,9 @@ class KeyDecoder {
   std::deque<DecodedKey> ready_;  // decided by a time-out, not yet taken
   enum class Skip { kNone, kSequence, kString } skip_ = Skip::kNone;
   bool in_paste_ = false;
-  bool paste_after_cr_ = false;  // the last pasted character was a CR (a CR LF is one line end)
+  bool paste_after_cr_ = false;
+  bool paste_end_cut_ = false;  // the bytes held are the start of a paste's end, past the delay  //
+                                // the last pasted character was a CR (a CR LF is one line end)
 };
 
 }  // namespace platform

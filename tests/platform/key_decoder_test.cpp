@@ -293,6 +293,10 @@ TEST(KeyDecoder, APasteIsTypedTextWithoutLineEndsOrCommandKeys) {
       // a paste in parts, its end split, and the keys after it
       {{"\x1b[200~ab", "c\x1b[20", "1~", "\r"}, "p97 p98 p99 13"},
       {{"\x1b[200~é\xe9\x1b[201~"}, "p130 p130"},
+      // its end marker cut by the delay still ends it, however late the rest comes
+      {{"\x1b[200~ab\x1b[20", kDelay, "1~", "\r"}, "p97 p98 13"},
+      {{"\x1b[200~a\x1b", kDelay, kDelay, "[201~\x1b", kDelay}, "p97 27"},
+      {{"\x1b[200~a\x1b[2", kDelay}, "p97"},
   });
 }
 
