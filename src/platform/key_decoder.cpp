@@ -404,7 +404,9 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
   }
 
   if (intro == 0x1b) {
-    // Esc before a sequence: the key with Alt.
+    // Esc before a sequence: the key with Alt. No sequence begins with a third Esc: the first
+    // is Esc, and a run of them is never held.
+    if (at + 2 < end && byte(at + 2) == 0x1b) return {Scan::kEscape, 1, {}};
     Scan inner = ScanSequence(at + 1, timed_out);
     if (inner.kind == Scan::kNeedMore) return inner;
     if (inner.kind == Scan::kEscape) return {Scan::kEscape, 1, {}};

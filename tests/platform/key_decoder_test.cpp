@@ -160,6 +160,10 @@ TEST(KeyDecoder, AltIsEscBeforeALetterOrAKey) {
       {{"\x1b\x1bOP"}, "0+104"},
       {{"\x1b\x1b[24~"}, "0+140"},
       {{"\x1b\x1b[1;5D"}, "0+155"},
+      // a third Esc: the first is Esc at once (a held Esc key, Esc before Alt+Up)
+      {{"\x1b\x1b\x1b"}, "27"},
+      {{"\x1b\x1b\x1b[A"}, "27 0+152"},
+      {{"\x1b\x1b\x1b", kDelay}, "27 27 27"},
       // Esc and a character that is no letter are the two keys
       {{"\x1b"
         "1"},
@@ -293,6 +297,9 @@ TEST(KeyDecoder, APasteIsTypedTextWithoutLineEndsOrCommandKeys) {
       // a paste in parts, its end split, and the keys after it
       {{"\x1b[200~ab", "c\x1b[20", "1~", "\r"}, "p97 p98 p99 13"},
       {{"\x1b[200~é\xe9\x1b[201~"}, "p130 p130"},
+      // a start within a paste, an end without one
+      {{"\x1b[200~a\x1b[200~b\x1b[201~x"}, "p97 p98 120"},
+      {{"\x1b[201~x\x1b[201~\r"}, "120 13"},
       // its end marker cut by the delay still ends it, however late the rest comes
       {{"\x1b[200~ab\x1b[20", kDelay, "1~", "\r"}, "p97 p98 13"},
       {{"\x1b[200~a\x1b", kDelay, kDelay, "[201~\x1b", kDelay}, "p97 27"},
