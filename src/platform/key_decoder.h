@@ -99,9 +99,8 @@ class KeyDecoder {
   std::deque<DecodedKey> ready_;  // decided by a time-out, not yet taken
   enum class Skip { kNone, kSequence, kString } skip_ = Skip::kNone;
   bool in_paste_ = false;
-  bool paste_after_cr_ = false;
-  bool paste_end_cut_ = false;  // the bytes held are the start of a paste's end, past the delay  //
-                                // the last pasted character was a CR (a CR LF is one line end)
+  bool paste_after_cr_ = false;  // the last pasted character was a CR (a CR LF is one line end)
+  bool paste_end_cut_ = false;   // the bytes held are the start of a paste's end, past the delay
 };
 
 }  // namespace platform
