@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_facts.h"
 #include "platform/held_locks.h"
 #include "support/temp_tree.h"
 
@@ -684,6 +685,48 @@ TEST_F(DosFilesTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
     EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("lord/3RDPARTY.DAT")));
     EXPECT_EQ(Listing("shared"), std::vector<std::string>{"3RDPARTY.DAT"});
     std::filesystem::remove(tree.Host("lord/MIREFEN.DEL"));
+  }
+}
+
+// The facts of a file (sizes and times of the status) are looked at as the file is read: a link
+// that may not be followed tells nothing of the file it names. A lock is its name alone, so that
+// a link there, dangling or not, is the lock that is there, as the lock routines find it.
+TEST_F(DosFilesTest, FactsFollowALinkOnlyWhereAReadWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the links other owners";
+  constexpr uid_t kNode = 4711;
+  struct Case {
+    const char* what;
+    uid_t link_owner;
+    bool dangling;
+    bool lock;
+    int error;
+    bool exists;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {"a node's link to a file", kNode, false, false, dos::kAccessDenied, false, 0},
+      {"the runner's link to a file", 0, false, false, dos::kOk, true, 12},
+      {"the runner's dangling link", 0, true, false, dos::kOk, false, 0},
+      {"a node's link as a lock", kNode, false, true, dos::kOk, true, 0},
+      {"a dangling link as a lock", kNode, true, true, dos::kOk, true, 0},
+  };
+  tree.WriteFile("hidden/SECRET", "twelve bytes");
+  tree.MakeDir("mire");
+  ChangeMode("mire", 0777);
+  const std::string link = tree.Host("mire/MIREPLAY.DAT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(tree.Host(c.dangling ? "hidden/GONE" : "hidden/SECRET"), link);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, 0), 0);
+    const dos::FileFacts facts = c.lock ? dos::LookUpLock("C:\\MIRE\\MIREPLAY.DAT")
+                                        : dos::LookUpFile("C:\\MIRE\\MIREPLAY.DAT");
+    EXPECT_EQ(facts.error, c.error);
+    EXPECT_EQ(facts.exists, c.exists);
+    EXPECT_EQ(facts.regular, c.exists && !c.lock);
+    if (!c.lock) {
+      EXPECT_EQ(facts.size, c.size);
+    }
   }
 }
 
