@@ -742,6 +742,8 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
     start_ = old_size_ - window + kept;
     old_tail_.assign(tail + kept, static_cast<std::size_t>(window - kept));
     OpenWriters().push_back(this);
+    // A stop from outside puts the file back too, once text of the append may reach it.
+    held_append_ = platform::NoteAppend(fd, old_size_, start_, old_tail_);
     if (fseeko(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
     if (kept > 0 && tail[kept - 1] != '\r' && tail[kept - 1] != '\n') return Write("\r\n");
     if (kept == 0 && start_ > 0) {
@@ -806,6 +808,7 @@ void TextWriter::GiveUp() {
       restored = restored && pwrite(fd, old_tail_.data(), old_tail_.size(), start_) ==
                                  static_cast<ssize_t>(old_tail_.size());
     if (restored) FlushFile(fd);
+    ForgetHeld();
   } else {
     unlink(work_.c_str());
     platform::ForgetWorkFile(work_);
@@ -827,6 +830,7 @@ int TextWriter::Close() {
       // file, which is left as that run made it.
       if (written_ < kBufferSize) {
         Forget(this);
+        ForgetHeld();
         __fpurge(file_);
         std::fclose(file_);
         file_ = nullptr;
@@ -860,6 +864,7 @@ int TextWriter::Close() {
       platform::ForgetWorkFile(work_);
     }
     Forget(this);
+    ForgetHeld();
     return kDiskWriteError;
   }
   if (!closed) return Fail(kDiskWriteError);
@@ -869,10 +874,17 @@ int TextWriter::Close() {
     platform::ForgetWorkFile(work_);
   }
   Forget(this);
+  ForgetHeld();
   std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
   file_ = nullptr;
   if (mode_ != Mode::kAppend) return FlushFolder(folder_);
   return kOk;
+}
+
+// The append is done or given up: a stop from outside leaves the file as it is now.
+void TextWriter::ForgetHeld() {
+  platform::ForgetAppend(held_append_);
+  held_append_ = -1;
 }
 
 // Renames the work file over the name, or to the name that must still be free.

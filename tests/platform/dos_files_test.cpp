@@ -771,6 +771,28 @@ TEST_F(DosFilesTest, AFifoOrFolderInAFilesPlaceIsRefusedWithoutWaiting) {
   }
 }
 
+// A run stopped from outside (a signal, a closed output) while it appends puts the file back
+// as it was, also after more text than a buffer holds has reached it; an append that is done
+// stays.
+TEST_F(DosFilesTest, AnAppendStoppedFromOutsideIsPutBack) {
+  const std::string old_text =
+      "report\r\nend\x1a"
+      "after the end";
+  const std::string text(200000, 'x');
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed, then stopped" : "stopped while appending");
+    tree.WriteFile("mire/MF-USAGE.TXT", old_text);
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Append("C:\\MIRE\\MF-USAGE.TXT"), dos::kOk);
+    ASSERT_EQ(writer.Write(text), dos::kOk);
+    if (closed) {
+      ASSERT_EQ(writer.Close(), dos::kOk);
+    }
+    platform::RemoveHeldLocks();
+    EXPECT_EQ(tree.ReadFile("mire/MF-USAGE.TXT"), closed ? "report\r\nend\r\n" + text : old_text);
+  }
+}
+
 // A work file that a killed run left behind is cleared away by the next run that holds the
 // file's lock, and only then: without the lock it may be another run's, still being written.
 TEST_F(DosFilesTest, AbandonedWorkFilesGoUnderTheLock) {
