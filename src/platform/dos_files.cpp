@@ -128,7 +128,6 @@ int CheckLocksStillOurs() {
 int GiveFinalAttributes(int fd, const struct stat* replaced);
 bool FlushFile(int fd);
 int CreateWorkFile(const std::string& target, std::string* work, int* fd);
-int OpenRegular(const std::string& path, int flags, bool writing, int* error);
 
 // Copies the rest of one file into another.
 int CopyBytes(int from, int to) {
@@ -180,10 +179,6 @@ int CopyOver(const Resolved& source, const Resolved& target) {
 std::string LastComponent(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // An exclusive create that found the name taken is tried this many times in all, while the name
@@ -324,7 +319,7 @@ int CreateExclusive(std::string_view dos_name, std::string* host_path, int* kept
     if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
     if (!GoneOnOpen(target.path)) return kFileExists;
     // The name only looked taken; made anew, it is spelled as a new name is.
-    target.path = JoinFolder(target.parent, internal::UpperAscii(LastComponent(target.path)));
+    target.path = internal::Child(target.parent, internal::UpperAscii(LastComponent(target.path)));
   }
   if (fd < 0) return kFileExists;
   const int kept = kept_fd != nullptr ? dup(fd) : -1;
@@ -636,9 +631,7 @@ bool FlushFile(int fd) {
 bool AbsentInEverySpelling(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
-  std::size_t slash = path.rfind('/');
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  return HasOtherSpelling(folder, LastComponent(path)) == false;
+  return HasOtherSpelling(internal::ParentOf(path), LastComponent(path)) == false;
 }
 
 // The rename that fails on an existing name (errno set when false).
