@@ -49,7 +49,7 @@ std::vector<std::string> GuardedNames() {
 // The lock of the file, when one is there now, with its age.
 std::optional<LockStatus> LockOf(const std::string& guarded) {
   const std::string lock(LockName(guarded).view());
-  const dos::FileFacts facts = dos::LookUpFile(lock);
+  const dos::FileFacts facts = dos::LookUpLock(lock);
   if (!facts.exists) return std::nullopt;
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   return LockStatus{lock, now > facts.modified ? now - facts.modified : 0};

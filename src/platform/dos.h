@@ -151,7 +151,8 @@ class TextReader {
 // - an append writes at the end of the file itself (others may hold it open), and any failure
 //   puts the file back byte for byte as it was before the append.
 // A failed Write or Close has already given up the text. A writer destroyed without Close, and
-// every open writer when the program ends with a run-time error, gives up its text the same way.
+// every open writer when the program ends with a run-time error or is stopped from outside (see
+// RemoveHeldLocks), gives up its text the same way.
 class TextWriter {
  public:
   TextWriter() = default;
@@ -179,6 +180,7 @@ class TextWriter {
   int Fail(int error);
   void GiveUp();
   int PutInPlace();
+  void ForgetHeld();
   friend void AbandonOpenWriters();
 
   std::FILE* file_ = nullptr;
@@ -195,6 +197,7 @@ class TextWriter {
   off_t old_size_ = 0;
   off_t start_ = 0;
   std::string old_tail_;
+  int held_append_ = -1;  // the append as kept for a stop from outside (held_locks.h)
 };
 
 // Gives up the text of every writer still open: work files are removed, appended files put back.

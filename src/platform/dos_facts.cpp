@@ -2,30 +2,37 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "platform/dos.h"
+#include "platform/dos_internal.h"
 
 namespace platform::dos {
 
-FileFacts LookUpFile(std::string_view dos_name) {
+namespace {
+
+FileFacts LookUp(std::string_view dos_name, internal::Last last) {
   FileFacts facts;
-  const HostPath host = ToHostPath(dos_name);
-  if (host.error == kPathNotFound) return facts;  // a folder on the way is missing: nothing there
-  if (host.error != kOk) {
-    facts.error = host.error;
+  const internal::Resolved target = internal::Resolve(dos_name, last);
+  if (target.error == kPathNotFound) return facts;  // a folder on the way is missing: nothing there
+  if (target.error != kOk) {
+    facts.error = target.error;
     return facts;
   }
-  struct stat info {};
-  if (stat(host.path.c_str(), &info) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) facts.error = kAccessDenied;
-    return facts;
-  }
+  if (!target.exists) return facts;
   facts.exists = true;
-  facts.regular = S_ISREG(info.st_mode);
-  facts.size = static_cast<std::uint64_t>(info.st_size);
-  facts.modified = static_cast<std::int64_t>(info.st_mtime);
+  facts.regular = S_ISREG(target.info.st_mode);
+  facts.size = static_cast<std::uint64_t>(target.info.st_size);
+  facts.modified = static_cast<std::int64_t>(target.info.st_mtime);
   return facts;
+}
+
+}  // namespace
+
+FileFacts LookUpFile(std::string_view dos_name) {
+  return LookUp(dos_name, internal::Last::kFollow);
+}
+
+FileFacts LookUpLock(std::string_view dos_name) {
+  return LookUp(dos_name, internal::Last::kNameOnly);
 }
 
 }  // namespace platform::dos

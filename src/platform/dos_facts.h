@@ -15,6 +15,12 @@ struct FileFacts {
   std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
 };
 
+// The facts of the file the name stands for. A symbolic link is followed only where the file
+// layer follows it to read the file; any other gives kAccessDenied, and nothing of what it names.
 FileFacts LookUpFile(std::string_view dos_name);
+
+// The facts of a lock file: of the name itself, as the lock routines take it. A link there is a
+// lock, dangling or not, with the link's own facts.
+FileFacts LookUpLock(std::string_view dos_name);
 
 }  // namespace platform::dos

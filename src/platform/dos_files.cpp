@@ -128,7 +128,6 @@ int CheckLocksStillOurs() {
 int GiveFinalAttributes(int fd, const struct stat* replaced);
 bool FlushFile(int fd);
 int CreateWorkFile(const std::string& target, std::string* work, int* fd);
-int OpenRegular(const std::string& path, int flags, bool writing, int* error);
 
 // Copies the rest of one file into another.
 int CopyBytes(int from, int to) {
@@ -180,10 +179,6 @@ int CopyOver(const Resolved& source, const Resolved& target) {
 std::string LastComponent(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // An exclusive create that found the name taken is tried this many times in all, while the name
@@ -324,7 +319,7 @@ int CreateExclusive(std::string_view dos_name, std::string* host_path, int* kept
     if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
     if (!GoneOnOpen(target.path)) return kFileExists;
     // The name only looked taken; made anew, it is spelled as a new name is.
-    target.path = JoinFolder(target.parent, internal::UpperAscii(LastComponent(target.path)));
+    target.path = internal::Child(target.parent, internal::UpperAscii(LastComponent(target.path)));
   }
   if (fd < 0) return kFileExists;
   const int kept = kept_fd != nullptr ? dup(fd) : -1;
@@ -636,9 +631,7 @@ bool FlushFile(int fd) {
 bool AbsentInEverySpelling(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
-  std::size_t slash = path.rfind('/');
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  return HasOtherSpelling(folder, LastComponent(path)) == false;
+  return HasOtherSpelling(internal::ParentOf(path), LastComponent(path)) == false;
 }
 
 // The rename that fails on an existing name (errno set when false).
@@ -742,6 +735,8 @@ int TextWriter::Open(std::string_view dos_name, Mode mode) {
     start_ = old_size_ - window + kept;
     old_tail_.assign(tail + kept, static_cast<std::size_t>(window - kept));
     OpenWriters().push_back(this);
+    // A stop from outside puts the file back too, once text of the append may reach it.
+    held_append_ = platform::NoteAppend(fd, old_size_, start_, old_tail_);
     if (fseeko(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
     if (kept > 0 && tail[kept - 1] != '\r' && tail[kept - 1] != '\n') return Write("\r\n");
     if (kept == 0 && start_ > 0) {
@@ -806,6 +801,7 @@ void TextWriter::GiveUp() {
       restored = restored && pwrite(fd, old_tail_.data(), old_tail_.size(), start_) ==
                                  static_cast<ssize_t>(old_tail_.size());
     if (restored) FlushFile(fd);
+    ForgetHeld();
   } else {
     unlink(work_.c_str());
     platform::ForgetWorkFile(work_);
@@ -827,6 +823,7 @@ int TextWriter::Close() {
       // file, which is left as that run made it.
       if (written_ < kBufferSize) {
         Forget(this);
+        ForgetHeld();
         __fpurge(file_);
         std::fclose(file_);
         file_ = nullptr;
@@ -860,6 +857,7 @@ int TextWriter::Close() {
       platform::ForgetWorkFile(work_);
     }
     Forget(this);
+    ForgetHeld();
     return kDiskWriteError;
   }
   if (!closed) return Fail(kDiskWriteError);
@@ -869,10 +867,17 @@ int TextWriter::Close() {
     platform::ForgetWorkFile(work_);
   }
   Forget(this);
+  ForgetHeld();
   std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
   file_ = nullptr;
   if (mode_ != Mode::kAppend) return FlushFolder(folder_);
   return kOk;
+}
+
+// The append is done or given up: a stop from outside leaves the file as it is now.
+void TextWriter::ForgetHeld() {
+  platform::ForgetAppend(held_append_);
+  held_append_ = -1;
 }
 
 // Renames the work file over the name, or to the name that must still be free.

@@ -77,6 +77,10 @@ void NotifyOpen(std::string_view dos_name, const std::string& host_path);
 
 // An absolute host path with ".", ".." and repeated "/" removed; "/" for the root.
 std::string NormaliseHostPath(std::string_view absolute);
+// The folder that holds an absolute host path ("/" for a name at the root), and a name in a
+// host folder.
+std::string ParentOf(const std::string& path);
+std::string Child(const std::string& folder, const std::string& name);
 // The process's real current directory ("/" when it cannot be read).
 std::string RealCurrentDirectory();
 // Splits on any of the separators, dropping empty pieces.

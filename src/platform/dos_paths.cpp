@@ -295,6 +295,10 @@ bool MayFollow(const struct stat& link, const std::string& folder, const std::st
   return false;
 }
 
+}  // namespace
+
+namespace internal {
+
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
@@ -303,10 +307,6 @@ std::string ParentOf(const std::string& path) {
 std::string Child(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
-
-}  // namespace
-
-namespace internal {
 
 bool OthersMayWrite(const std::string& folder) {
   struct stat info;

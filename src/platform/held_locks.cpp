@@ -23,6 +23,17 @@ struct Slot {
 std::array<Slot, 32> locks;
 std::array<Slot, 8> work_files;
 
+// An append in progress: a descriptor of its own on the file, and what puts the file back.
+struct AppendSlot {
+  volatile std::sig_atomic_t used = 0;
+  int fd = -1;
+  off_t old_size = 0;
+  off_t start = 0;
+  std::size_t tail_size = 0;
+  char tail[128] = {};
+};
+std::array<AppendSlot, 4> appends;
+
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -127,7 +138,46 @@ void ForgetWorkFile(std::string_view host_path) {
   }
 }
 
+int NoteAppend(int fd, off_t old_size, off_t start, std::string_view tail) {
+  if (tail.size() > sizeof(AppendSlot::tail)) return -1;
+  for (std::size_t i = 0; i < appends.size(); ++i) {
+    AppendSlot& slot = appends[i];
+    if (slot.used) continue;
+    slot.fd = dup(fd);
+    if (slot.fd < 0) return -1;
+    slot.old_size = old_size;
+    slot.start = start;
+    slot.tail_size = tail.size();
+    std::memcpy(slot.tail, tail.data(), tail.size());
+    slot.used = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ForgetAppend(int handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= appends.size()) return;
+  AppendSlot& slot = appends[static_cast<std::size_t>(handle)];
+  if (!slot.used) return;
+  slot.used = 0;
+  close(slot.fd);
+  slot.fd = -1;
+}
+
 void RemoveHeldLocks() {
+  // Appends first, while their files' locks are still held. Where another run broke a lock, it
+  // may be appending to the file now: the file is left to it.
+  const bool locks_ours = BrokenLock() == nullptr;
+  for (AppendSlot& slot : appends) {
+    if (!slot.used) continue;
+    slot.used = 0;
+    if (locks_ours && ftruncate(slot.fd, slot.old_size) == 0 && slot.tail_size > 0) {
+      const ssize_t put = pwrite(slot.fd, slot.tail, slot.tail_size, slot.start);
+      static_cast<void>(put);  // nothing more can be done while stopping
+    }
+    close(slot.fd);
+    slot.fd = -1;
+  }
   for (Slot& slot : work_files) {
     if (!slot.used) continue;
     slot.used = 0;
@@ -142,6 +192,7 @@ void RemoveHeldLocks() {
 }
 
 void ForgetHeldLocks() {
+  for (std::size_t i = 0; i < appends.size(); ++i) ForgetAppend(static_cast<int>(i));
   for (Slot& slot : locks) Free(slot);
   for (Slot& slot : work_files) slot.used = 0;
 }

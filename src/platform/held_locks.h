@@ -1,7 +1,10 @@
-// The lock files this process created and still holds, and the work files it is writing, so
-// that they can be removed when the program is stopped from outside (a signal, a closed output
-// or the end of batch input), and so that a lock broken by another run is never taken for ours.
+// The lock files this process created and still holds, the work files it is writing and the
+// files it is appending to, so that they can be removed or put back when the program is stopped
+// from outside (a signal, a closed output or the end of batch input), and so that a lock broken
+// by another run is never taken for ours.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string_view>
 
@@ -25,7 +28,14 @@ const char* BrokenLock();
 void NoteWorkFile(std::string_view host_path);
 void ForgetWorkFile(std::string_view host_path);
 
-// Removes every lock still held that is still ours, and every work file not yet in place.
+// An append in progress to the file open on `fd`: put back as it was before it (cut to
+// `old_size`, and `tail`, its bytes from `start` on, written back) if the program is stopped
+// before the append is done. Returns a handle for ForgetAppend, or -1 when it could not be kept.
+int NoteAppend(int fd, off_t old_size, off_t start, std::string_view tail);
+void ForgetAppend(int handle);
+
+// Puts back every append in progress, removes every lock still held that is still ours, and
+// every work file not yet in place.
 // Safe to call from a signal handler.
 void RemoveHeldLocks();
 // Forgets every lock and work file without removing any (tests).

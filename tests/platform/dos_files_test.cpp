@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_facts.h"
 #include "platform/held_locks.h"
 #include "support/temp_tree.h"
 
@@ -687,6 +688,48 @@ TEST_F(DosFilesTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
   }
 }
 
+// The facts of a file (sizes and times of the status) are looked at as the file is read: a link
+// that may not be followed tells nothing of the file it names. A lock is its name alone, so that
+// a link there, dangling or not, is the lock that is there, as the lock routines find it.
+TEST_F(DosFilesTest, FactsFollowALinkOnlyWhereAReadWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the links other owners";
+  constexpr uid_t kNode = 4711;
+  struct Case {
+    const char* what;
+    uid_t link_owner;
+    bool dangling;
+    bool lock;
+    int error;
+    bool exists;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {"a node's link to a file", kNode, false, false, dos::kAccessDenied, false, 0},
+      {"the runner's link to a file", 0, false, false, dos::kOk, true, 12},
+      {"the runner's dangling link", 0, true, false, dos::kOk, false, 0},
+      {"a node's link as a lock", kNode, false, true, dos::kOk, true, 0},
+      {"a dangling link as a lock", kNode, true, true, dos::kOk, true, 0},
+  };
+  tree.WriteFile("hidden/SECRET", "twelve bytes");
+  tree.MakeDir("mire");
+  ChangeMode("mire", 0777);
+  const std::string link = tree.Host("mire/MIREPLAY.DAT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(tree.Host(c.dangling ? "hidden/GONE" : "hidden/SECRET"), link);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, 0), 0);
+    const dos::FileFacts facts = c.lock ? dos::LookUpLock("C:\\MIRE\\MIREPLAY.DAT")
+                                        : dos::LookUpFile("C:\\MIRE\\MIREPLAY.DAT");
+    EXPECT_EQ(facts.error, c.error);
+    EXPECT_EQ(facts.exists, c.exists);
+    EXPECT_EQ(facts.regular, c.exists && !c.lock);
+    if (!c.lock) {
+      EXPECT_EQ(facts.size, c.size);
+    }
+  }
+}
+
 // A followed link may name a file on another file system, which no rename reaches: the file
 // renamed onto the link is copied there whole, through a work file beside that file.
 TEST_F(DosFilesTest, ARenameOntoALinkToAnotherFileSystemPutsTheFileThere) {
@@ -725,6 +768,28 @@ TEST_F(DosFilesTest, AFifoOrFolderInAFilesPlaceIsRefusedWithoutWaiting) {
     EXPECT_EQ(RecordOpen(name), dos::kAccessDenied);
     EXPECT_EQ(AppendText(name), dos::kAccessDenied);
     EXPECT_EQ(CreateText(name), dos::kAccessDenied);
+  }
+}
+
+// A run stopped from outside (a signal, a closed output) while it appends puts the file back
+// as it was, also after more text than a buffer holds has reached it; an append that is done
+// stays.
+TEST_F(DosFilesTest, AnAppendStoppedFromOutsideIsPutBack) {
+  const std::string old_text =
+      "report\r\nend\x1a"
+      "after the end";
+  const std::string text(200000, 'x');
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed, then stopped" : "stopped while appending");
+    tree.WriteFile("mire/MF-USAGE.TXT", old_text);
+    dos::TextWriter writer;
+    ASSERT_EQ(writer.Append("C:\\MIRE\\MF-USAGE.TXT"), dos::kOk);
+    ASSERT_EQ(writer.Write(text), dos::kOk);
+    if (closed) {
+      ASSERT_EQ(writer.Close(), dos::kOk);
+    }
+    platform::RemoveHeldLocks();
+    EXPECT_EQ(tree.ReadFile("mire/MF-USAGE.TXT"), closed ? "report\r\nend\r\n" + text : old_text);
   }
 }
 
