@@ -47,14 +47,20 @@ const std::vector<std::string> kPeerEntry = {"C:\\DOORS\\LORD\\IGMS\\POND\\POND.
 const std::vector<std::string> kModuleEntry = {"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *",
                                                "`#Mirefen`0 v2.24 Beta"};
 
-// sshfs's mount options: its defaults, and every cache of names and attributes off.
+// sshfs's mount options: its defaults, and every cache of names and attributes off. With the
+// defaults the client may answer a file's size from its caches for a while after a node on the
+// server's side changed it, so a read just after the node let go of its lock can find the file as
+// it was; only with the caches off is every read the server's file as it is now.
 struct MountCase {
   const char* name;
   std::vector<std::string> options;
+  bool reads_are_fresh;
 };
 const std::vector<MountCase> kMounts = {
-    {"defaults", {}},
-    {"caches_off", {"dir_cache=no", "attr_timeout=0", "entry_timeout=0", "negative_timeout=0"}},
+    {"defaults", {}, false},
+    {"caches_off",
+     {"dir_cache=no", "attr_timeout=0", "entry_timeout=0", "negative_timeout=0"},
+     true},
 };
 
 double SecondsSince(Clock::time_point start) {
@@ -200,7 +206,7 @@ TEST_P(LocksThroughSshfs, ALockMadeOnTheServerIsWaitedFor) {
     EXPECT_GE(waited, lock.shortest);
     EXPECT_LT(waited, lock.longest);
     // The list was read after the peer had written to it.
-    if (lock.peer_entry) {
+    if (lock.peer_entry && GetParam().reads_are_fresh) {
       EXPECT_NE(question.find("  (2) Peer's Pond\n"), std::string::npos) << question;
     }
     program->Send("ynxq");
