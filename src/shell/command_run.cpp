@@ -250,6 +250,7 @@ void WriteOut(const std::string& text) {
   }
   if (!front_end.error_report().empty())
     std::fprintf(stderr, "%s\n", front_end.error_report().c_str());
+  for (const std::string& note : front_end.notes()) std::fprintf(stderr, "%s\n", note.c_str());
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (!written) std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written whole.\n");
   std::exit(outcome.exit_status);

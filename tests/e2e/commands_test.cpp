@@ -655,6 +655,27 @@ TEST(Commands, StatusOfADamagedTreeChangesNothing) {
   EXPECT_TRUE(folder["list"].IsNull());
 }
 
+// A run-time error that comes with a note (a hard link where the list is appended to, in a folder
+// that others may write): the answer's error is the run-time error's report, and standard error
+// says both.
+TEST(Commands, ARunTimeErrorKeepsItsReportBesideItsNote) {
+  TempTree tree;
+  testing_support::MakeSampleTree(tree.root(), {"--config"});
+  tree.WriteFile(kList, kOtherList);
+  fs::create_hard_link(tree.Host(kList), tree.Host("LIST.LNK"));
+  fs::permissions(tree.Host("DOORS/LORD"), fs::perms::group_write, fs::perm_options::add);
+
+  const Json answer = RunJson(tree, {"install"}, 5);
+  EXPECT_EQ(answer["result"].text, "error");
+  EXPECT_EQ(answer["error"].text.rfind("Runtime error 5 at ", 0), 0u) << answer["error"].text;
+  const testing_support::BatchResult plain = RunCommand(tree, {"install"});
+  EXPECT_EQ(plain.status, 5);
+  EXPECT_EQ(plain.errors.rfind("Runtime error 5 at ", 0), 0u) << plain.errors;
+  EXPECT_NE(plain.errors.find("\nMIRECFG.EXE: "), std::string::npos) << plain.errors;
+  EXPECT_NE(plain.errors.find("(hard links)"), std::string::npos) << plain.errors;
+  EXPECT_EQ(tree.ReadFile(kList), kOtherList);
+}
+
 // ---- Refusals ----
 
 TEST(Commands, RefusedCommandLinesTouchNothing) {
