@@ -537,6 +537,33 @@ TEST(Commands, StatusOfAnUnconfiguredTree) {
   EXPECT_EQ(Snapshot(tree.root()), before);
 }
 
+// A host folder whose name holds controls (C0, and C1 as UTF-8 spells it) reaches the terminal
+// escaped, and the JSON answer as it is.
+TEST(Commands, StatusEscapesTheControlsOfTheHostFolder) {
+  TempTree tree;
+  const std::string drive = tree.Host(
+      "a\xc2\x9b"
+      "31m\x1b[7mb");
+  testing_support::MakeSampleTree(drive);
+  testing_support::BatchRun run;
+  run.working_directory = drive + "/" + kModule;
+  run.program = run.working_directory + "/MIRECFG.EXE";
+  run.drives = "C=" + drive;
+  run.args = {"status"};
+  const testing_support::BatchResult plain = testing_support::RunBatch(run);
+  EXPECT_EQ(plain.status, 0) << plain.errors;
+  const std::string first = plain.output.substr(0, plain.output.find('\n'));
+  EXPECT_NE(first.find("/a\\xc2\\x9b31m\\x1b[7mb/DOORS/LORD/MIREFEN)"), std::string::npos) << first;
+  EXPECT_EQ(plain.output.find("\xc2\x9b"), std::string::npos);
+  for (char c : plain.output) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+
+  run.args.push_back("--json");
+  const testing_support::BatchResult json = testing_support::RunBatch(run);
+  EXPECT_EQ(json.status, 0) << json.errors;
+  EXPECT_EQ(fs::canonical(ParseJson(json.output)["module_folder_host"].text),
+            fs::canonical(run.working_directory));
+}
+
 TEST(Commands, StatusThroughInstallAndUninstall) {
   TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
