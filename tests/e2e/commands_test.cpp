@@ -703,6 +703,42 @@ TEST(Commands, ARunTimeErrorKeepsItsReportBesideItsNote) {
   EXPECT_EQ(tree.ReadFile(kList), kOtherList);
 }
 
+// A run-time error while the files are read again after the action (the news file's last open
+// failed): the answer is still made, and says that error.
+TEST(Commands, AnErrorAfterTheActionIsStillAnswered) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "needs strace";
+  TempTree tree;
+  testing_support::MakeSampleTree(tree.root(), {"--config"});
+  tree.WriteFile(kNews, "Old news\r\n");
+  testing_support::BatchRun run;
+  run.working_directory = tree.Host(kModule);
+  run.program = strace;
+  // Opened to read, to append, to see that it can be read, and to read it for the answer.
+  run.args = {"-qq",
+              "-o",
+              "/dev/null",
+              "-P",
+              tree.Host(kNews),
+              "-e",
+              "trace=openat",
+              "-e",
+              "inject=openat:error=EIO:when=4",
+              tree.Host(std::string(kModule) + "/MIRECFG.EXE"),
+              "install",
+              "--announce",
+              "--json"};
+  run.drives = "C=" + tree.root();
+  run.extra_env = {"ASAN_OPTIONS=detect_leaks=0"};  // leak checking needs ptrace
+  const testing_support::BatchResult result = testing_support::RunBatch(run);
+  EXPECT_EQ(result.status, 5) << result.errors;
+  EXPECT_EQ(result.errors.rfind("Runtime error 5 at status ", 0), 0u) << result.errors;
+  const Json answer = ParseJson(result.output);
+  EXPECT_EQ(answer["result"].text, "error");
+  EXPECT_EQ(answer["exit_status"].number, 5);
+  EXPECT_EQ(answer["error"].text.rfind("Runtime error 5 at status ", 0), 0u);
+}
+
 // ---- Refusals ----
 
 TEST(Commands, RefusedCommandLinesTouchNothing) {
