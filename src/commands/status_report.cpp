@@ -190,13 +190,6 @@ std::string Glyphs(std::string_view cp437) {
   return out;
 }
 
-// A host path with its control bytes as "?".
-std::string PrintableHostPath(std::string path) {
-  for (char& c : path)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return path;
-}
-
 }  // namespace
 
 std::vector<std::string> StatusLines(const StatusFacts& facts) {
@@ -205,7 +198,7 @@ std::vector<std::string> StatusLines(const StatusFacts& facts) {
     lines.push_back(std::string(label) + Glyphs(cp437));
   };
   lines.push_back("Module folder:   " + Glyphs(facts.module_folder) + " (" +
-                  PrintableHostPath(facts.module_folder_host) + ")");
+                  platform::EscapeControls(facts.module_folder_host) + ")");
   add("MIREFEN.CFG:     ", Presence(facts.config) + ": " + facts.config.name);
   if (facts.config_read) {
     add("  LORD folder:   ", facts.lord_dir);

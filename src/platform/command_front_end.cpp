@@ -64,6 +64,10 @@ void CommandFrontEnd::ReportError(std::string_view message) {
   error_report_ = std::string(message);
 }
 
+void CommandFrontEnd::ReportNote(std::string_view message) {
+  notes_.emplace_back(message);
+}
+
 void CommandFrontEnd::Finish(const Screen&, int exit_status) {
   if (end_handler_) end_handler_(exit_status);
   std::exit(exit_status);

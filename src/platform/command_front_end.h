@@ -31,6 +31,8 @@ class CommandFrontEnd : public FrontEnd {
   const std::vector<std::string>& lines() const { return lines_; }
   // The last message reported for standard error (a run-time error report), or "".
   const std::string& error_report() const { return error_report_; }
+  // The further messages for standard error that came with it (why a name was refused).
+  const std::vector<std::string>& notes() const { return notes_; }
   // True when the flow asked for more keys than it was given.
   bool ran_out_of_answers() const { return ran_out_of_answers_; }
 
@@ -42,6 +44,7 @@ class CommandFrontEnd : public FrontEnd {
   std::uint32_t TicksSinceMidnight() override;
   void RowEnded(const Screen& screen, int row) override;
   void ReportError(std::string_view message) override;
+  void ReportNote(std::string_view message) override;
   [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
 
  private:
@@ -49,6 +52,7 @@ class CommandFrontEnd : public FrontEnd {
   std::size_t next_answer_ = 0;
   std::vector<std::string> lines_;
   std::string error_report_;
+  std::vector<std::string> notes_;
   bool ran_out_of_answers_ = false;
   // The row a pause prompt was answered on, until the next row is completed (0: none).
   int pause_row_ = 0;

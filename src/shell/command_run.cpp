@@ -234,12 +234,12 @@ void WriteOut(const std::string& text) {
 }
 
 // The end of every command, also when a flow ends the program itself: the answer, then the exit
-// status.
+// status. A run-time error while the action is judged (the files read again after it) comes back
+// here: the answer is then that error's. One more while that answer is made ends at once.
 [[noreturn]] void Complete(int exit_status) {
-  static bool completing = false;
-  if (completing) std::exit(exit_status);  // a failure while the answer is being made
-  completing = true;
-  const Outcome outcome = Judge(exit_status);
+  static int entries = 0;
+  if (++entries > 2) std::exit(exit_status);
+  const Outcome outcome = entries == 1 ? Judge(exit_status) : Outcome{"error", exit_status};
   const std::vector<std::string> lines = FlowLines();
   if (options.json) {
     WriteOut(JsonAnswer(outcome, lines));
@@ -250,6 +250,7 @@ void WriteOut(const std::string& text) {
   }
   if (!front_end.error_report().empty())
     std::fprintf(stderr, "%s\n", front_end.error_report().c_str());
+  for (const std::string& note : front_end.notes()) std::fprintf(stderr, "%s\n", note.c_str());
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (!written) std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written whole.\n");
   std::exit(outcome.exit_status);

@@ -537,6 +537,33 @@ TEST(Commands, StatusOfAnUnconfiguredTree) {
   EXPECT_EQ(Snapshot(tree.root()), before);
 }
 
+// A host folder whose name holds controls (C0, and C1 as UTF-8 spells it) reaches the terminal
+// escaped, and the JSON answer as it is.
+TEST(Commands, StatusEscapesTheControlsOfTheHostFolder) {
+  TempTree tree;
+  const std::string drive = tree.Host(
+      "a\xc2\x9b"
+      "31m\x1b[7mb");
+  testing_support::MakeSampleTree(drive);
+  testing_support::BatchRun run;
+  run.working_directory = drive + "/" + kModule;
+  run.program = run.working_directory + "/MIRECFG.EXE";
+  run.drives = "C=" + drive;
+  run.args = {"status"};
+  const testing_support::BatchResult plain = testing_support::RunBatch(run);
+  EXPECT_EQ(plain.status, 0) << plain.errors;
+  const std::string first = plain.output.substr(0, plain.output.find('\n'));
+  EXPECT_NE(first.find("/a\\xc2\\x9b31m\\x1b[7mb/DOORS/LORD/MIREFEN)"), std::string::npos) << first;
+  EXPECT_EQ(plain.output.find("\xc2\x9b"), std::string::npos);
+  for (char c : plain.output) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+
+  run.args.push_back("--json");
+  const testing_support::BatchResult json = testing_support::RunBatch(run);
+  EXPECT_EQ(json.status, 0) << json.errors;
+  EXPECT_EQ(fs::canonical(ParseJson(json.output)["module_folder_host"].text),
+            fs::canonical(run.working_directory));
+}
+
 TEST(Commands, StatusThroughInstallAndUninstall) {
   TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
@@ -653,6 +680,63 @@ TEST(Commands, StatusOfADamagedTreeChangesNothing) {
   EXPECT_FALSE(folder["config"]["readable"].boolean);
   EXPECT_TRUE(folder["config"]["values"].IsNull());
   EXPECT_TRUE(folder["list"].IsNull());
+}
+
+// A run-time error that comes with a note (a hard link where the list is appended to, in a folder
+// that others may write): the answer's error is the run-time error's report, and standard error
+// says both.
+TEST(Commands, ARunTimeErrorKeepsItsReportBesideItsNote) {
+  TempTree tree;
+  testing_support::MakeSampleTree(tree.root(), {"--config"});
+  tree.WriteFile(kList, kOtherList);
+  fs::create_hard_link(tree.Host(kList), tree.Host("LIST.LNK"));
+  fs::permissions(tree.Host("DOORS/LORD"), fs::perms::group_write, fs::perm_options::add);
+
+  const Json answer = RunJson(tree, {"install"}, 5);
+  EXPECT_EQ(answer["result"].text, "error");
+  EXPECT_EQ(answer["error"].text.rfind("Runtime error 5 at ", 0), 0u) << answer["error"].text;
+  const testing_support::BatchResult plain = RunCommand(tree, {"install"});
+  EXPECT_EQ(plain.status, 5);
+  EXPECT_EQ(plain.errors.rfind("Runtime error 5 at ", 0), 0u) << plain.errors;
+  EXPECT_NE(plain.errors.find("\nMIRECFG.EXE: "), std::string::npos) << plain.errors;
+  EXPECT_NE(plain.errors.find("(hard links)"), std::string::npos) << plain.errors;
+  EXPECT_EQ(tree.ReadFile(kList), kOtherList);
+}
+
+// A run-time error while the files are read again after the action (the news file's last open
+// failed): the answer is still made, and says that error.
+TEST(Commands, AnErrorAfterTheActionIsStillAnswered) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "needs strace";
+  TempTree tree;
+  testing_support::MakeSampleTree(tree.root(), {"--config"});
+  tree.WriteFile(kNews, "Old news\r\n");
+  testing_support::BatchRun run;
+  run.working_directory = tree.Host(kModule);
+  run.program = strace;
+  // Opened to read, to append, to see that it can be read, and to read it for the answer.
+  run.args = {"-qq",
+              "-o",
+              "/dev/null",
+              "-P",
+              tree.Host(kNews),
+              "-e",
+              "trace=openat",
+              "-e",
+              "inject=openat:error=EIO:when=4",
+              tree.Host(std::string(kModule) + "/MIRECFG.EXE"),
+              "install",
+              "--announce",
+              "--json"};
+  run.drives = "C=" + tree.root();
+  run.extra_env = {"ASAN_OPTIONS=detect_leaks=0"};  // leak checking needs ptrace
+  const testing_support::BatchResult result = testing_support::RunBatch(run);
+  EXPECT_EQ(result.status, 5) << result.errors;
+  EXPECT_EQ(result.errors.rfind("Runtime error 5 at status ", 0), 0u) << result.errors;
+  const Json answer = ParseJson(result.output);
+  EXPECT_EQ(answer["result"].text, "error");
+  EXPECT_EQ(answer["exit_status"].number, 5);
+  EXPECT_EQ(answer["error"].text.rfind("Runtime error 5 at status ", 0), 0u);
 }
 
 // ---- Refusals ----

@@ -71,4 +71,12 @@ TEST_F(CommandFrontEndTest, AnswersPausesAtOnceAndQuestionsFromItsKeys) {
   EXPECT_NE(front_end_.error_report().find("no answer"), std::string::npos);
 }
 
+// A note that comes after the error's report (why a name was refused) is kept beside it.
+TEST_F(CommandFrontEndTest, KeepsTheErrorReportAndItsNotes) {
+  platform::CurrentFrontEnd().ReportError("Runtime error 5 at InstallIgm C:\\LORD\\3RDPARTY.DAT.");
+  platform::CurrentFrontEnd().ReportNote("MIRECFG.EXE: it has 2 names.");
+  EXPECT_EQ(front_end_.error_report(), "Runtime error 5 at InstallIgm C:\\LORD\\3RDPARTY.DAT.");
+  EXPECT_EQ(front_end_.notes(), (std::vector<std::string>{"MIRECFG.EXE: it has 2 names."}));
+}
+
 }  // namespace
