@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/front_end.h"
-#include "platform/real_clock.h"
+#include "platform/pc/real_clock.h"
 
 namespace bench_support {
 

@@ -34,10 +34,10 @@
 #include "config/igm_config.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/front_end.h"
-#include "platform/real_clock.h"
+#include "platform/pc/console.h"
+#include "platform/pc/real_clock.h"
 #include "state/program_state.h"
 
 namespace fs = std::filesystem;

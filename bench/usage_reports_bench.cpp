@@ -35,9 +35,9 @@
 
 #include "bench_support.h"
 #include "config/igm_config.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/front_end.h"
-#include "platform/real_clock.h"
+#include "platform/pc/real_clock.h"
 #include "reports/usage_report.h"
 
 namespace fs = std::filesystem;

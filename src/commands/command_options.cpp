@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 

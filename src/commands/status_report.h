@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/json_text.h"
-#include "platform/dos_facts.h"
+#include "platform/dos/dos_facts.h"
 
 // One file the status looks at: its DOS name, what the host says of it, and whether the program
 // can open it for reading (FileExists).

@@ -2,7 +2,7 @@
 // names and write MIREFEN.CFG.
 #pragma once
 
-#include "platform/text.h"
+#include "console/text.h"
 
 void AutoConfigure();
 Text255 AskBoardName(Text255 current);

@@ -14,7 +14,7 @@
 #include "console/option_selector.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "state/program_state.h"
 
 namespace console = platform::console;

@@ -8,7 +8,7 @@
 #include "console/keys.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "state/program_state.h"
 
 namespace console = platform::console;

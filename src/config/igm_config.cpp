@@ -5,8 +5,8 @@
 #include "console/coded_output.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "state/program_state.h"
 

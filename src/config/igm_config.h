@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
-#include "platform/text.h"
+#include "console/text.h"
+#include "platform/dos/dos.h"
 
 extern Text255 LordPath;
 extern Text255 BoardName;

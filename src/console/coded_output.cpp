@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace console = platform::console;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "console/text.h"
 
 // One space in the current colours, then a line end.
 void WriteBlankLine();

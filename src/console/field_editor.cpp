@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/keys.h"
-#include "platform/console.h"
-#include "platform/pc_keys.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc_keys.h"
 
 namespace console = platform::console;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "console/text.h"
 
 // After Enter, `text` holds the edited value; after Esc it is unchanged.
 void EditField(std::uint8_t width, Text255& text);

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "console/coded_output.h"
-#include "platform/console.h"
-#include "platform/pc_keys.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc_keys.h"
 
 namespace console = platform::console;
 

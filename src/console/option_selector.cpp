@@ -4,8 +4,8 @@
 
 #include "console/keys.h"
 #include "console/text_utils.h"
-#include "platform/console.h"
-#include "platform/pc_keys.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc_keys.h"
 
 namespace console = platform::console;
 

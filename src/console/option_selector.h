@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "console/text.h"
 
 // Options stand on rows top_row, top_row + 1, ...; the mark is in `column`. On entry `index` is
 // where the mark starts, on return the chosen option.

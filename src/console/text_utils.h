@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "console/text.h"
 
 Text255 NumberText(std::int32_t n);
 // Exactly width characters: the text cut or filled on the right.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/held_locks.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/held_locks.h"
+#include "platform/pc/console.h"
 #include "platform/run_error.h"
 
 namespace dos = platform::dos;

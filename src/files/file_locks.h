@@ -2,7 +2,7 @@
 // guarded one with its last character replaced by X, broken as stale after 55 timer ticks.
 #pragma once
 
-#include "platform/text.h"
+#include "console/text.h"
 
 // True when the file can be opened for reading.
 bool FileExists(Text255 name);

@@ -9,7 +9,7 @@
 #include "console/keys.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/run_error.h"
 #include "state/program_state.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/text.h"
+#include "console/text.h"
 
 // True when the line is the module's program line: IgmPath or StartDir, then "MIREFEN *",
 // compared exactly on the line's whole text.

@@ -9,8 +9,8 @@
 #include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "lord/add_on_list.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "state/program_state.h"
 

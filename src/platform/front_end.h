@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace platform {
 

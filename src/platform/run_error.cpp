@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/front_end.h"
+#include "platform/pc/console.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/held_locks.h"
+#include "platform/dos/held_locks.h"
 
 namespace platform {
 

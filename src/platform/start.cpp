@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/batch_front_end.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/front_end.h"
+#include "platform/front_ends/batch_front_end.h"
+#include "platform/pc/cp437.h"
 #include "platform/run_error.h"
 #include "platform/signals.h"
-#include "platform/terminal_front_end.h"
+#include "platform/terminal/terminal_front_end.h"
 
 namespace platform {
 

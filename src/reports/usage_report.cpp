@@ -14,7 +14,7 @@
 
 #include "config/igm_config.h"
 #include "files/file_locks.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/run_error.h"
 
 namespace dos = platform::dos;

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/text.h"
+#include "console/text.h"
 
 inline constexpr std::size_t kPlayerRecordSize = 115;
 

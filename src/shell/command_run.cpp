@@ -15,7 +15,7 @@
 #include "config/igm_config.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
-#include "platform/command_front_end.h"
+#include "platform/front_ends/command_front_end.h"
 #include "platform/start.h"
 #include "reports/report_run.h"
 #include "shell/start_up.h"

@@ -6,7 +6,7 @@
 #include "console/option_selector.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "reports/report_run.h"
 #include "state/program_state.h"
 

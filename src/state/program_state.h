@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "console/text.h"
 
 extern Text255 StartDir;
 extern Text255 ConfigFile;

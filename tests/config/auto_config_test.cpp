@@ -10,7 +10,7 @@
 
 #include "config/igm_config.h"
 #include "lord/install.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "state/program_state.h"
 #include "support/program_fixture.h"
 #include "support/scoped_path.h"

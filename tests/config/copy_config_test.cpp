@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/igm_config.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "state/program_state.h"
 #include "support/program_fixture.h"
 

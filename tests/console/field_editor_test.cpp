@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "support/program_fixture.h"
 
 namespace {

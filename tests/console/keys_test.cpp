@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/front_end.h"
+#include "platform/pc/console.h"
 #include "support/test_front_end.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "platform/console.h"
 #include "platform/front_end.h"
+#include "platform/pc/console.h"
 #include "support/test_front_end.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/front_end.h"
+#include "platform/pc/console.h"
 #include "state/version_banner.h"
 #include "support/batch_run.h"
 #include "support/report_lines.h"

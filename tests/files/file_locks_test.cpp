@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/held_locks.h"
 #include "platform/front_end.h"
-#include "platform/held_locks.h"
+#include "platform/pc/console.h"
 #include "support/temp_tree.h"
 #include "support/test_front_end.h"
 

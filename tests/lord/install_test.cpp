@@ -10,7 +10,7 @@
 #include "config/igm_config.h"
 #include "console/keys.h"
 #include "lord_test_support.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "state/program_state.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/igm_config.h"
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "state/program_state.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"

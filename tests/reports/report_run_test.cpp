@@ -9,9 +9,9 @@
 
 #include "config/igm_config.h"
 #include "files/file_locks.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/front_end.h"
+#include "platform/pc/console.h"
 #include "state/version_banner.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"

@@ -10,7 +10,7 @@
 
 #include "config/igm_config.h"
 #include "files/file_locks.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/program_fixture.h"
 #include "support/report_lines.h"
 #include "support/temp_tree.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/igm_config.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/console.h"
 #include "state/program_state.h"
 #include "support/program_fixture.h"
 #include "support/screen_rows.h"

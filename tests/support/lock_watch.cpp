@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "files/file_locks.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace testing_support {
 

@@ -1,10 +1,10 @@
 #include "support/program_fixture.h"
 
 #include "config/igm_config.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/held_locks.h"
 #include "platform/front_end.h"
-#include "platform/held_locks.h"
+#include "platform/pc/console.h"
 #include "state/program_state.h"
 
 namespace testing_support {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace fs = std::filesystem;
 

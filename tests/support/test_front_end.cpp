@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace testing_support {
 

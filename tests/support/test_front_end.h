@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace testing_support {
 

@@ -15,8 +15,8 @@
 
 #include "console/coded_output.h"
 #include "files/file_locks.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "platform/start.h"
 

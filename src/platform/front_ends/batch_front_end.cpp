@@ -1,0 +1,158 @@
+#include "platform/front_ends/batch_front_end.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/held_locks.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/real_clock.h"
+
+namespace platform {
+
+namespace {
+
+// False when the output is closed or failed.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A blank in the start-up colours, light grey on black: what a row's end is taken to be.
+bool IsPlainBlank(const Cell& cell) {
+  return Cp437ToUtf8(cell.ch) == " " && cell.fg == 7 && cell.bg == 0 && !cell.blink;
+}
+
+// The SGR sequence that sets a cell's colours from scratch. The PC numbers blue 1 and red 4,
+// ANSI the other way round; bright text colours are ANSI's 90-97.
+std::string AnsiColours(const Cell& cell) {
+  auto ansi = [](int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); };
+  const int fg = cell.fg < 8 ? 30 + ansi(cell.fg) : 90 + ansi(cell.fg - 8);
+  std::string sgr = "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(40 + ansi(cell.bg));
+  if (cell.blink) sgr += ";5";
+  return sgr + "m";
+}
+
+void AppendColouredRow(const Screen& screen, int row, std::string& text) {
+  int last = kScreenColumns;
+  while (last > 0 && IsPlainBlank(screen.CellAt(last, row))) --last;
+  if (last == 0) return;
+  for (int column = 1; column <= last; ++column) {
+    const Cell& cell = screen.CellAt(column, row);
+    const Cell* before = column > 1 ? &screen.CellAt(column - 1, row) : nullptr;
+    if (before == nullptr || before->fg != cell.fg || before->bg != cell.bg ||
+        before->blink != cell.blink)
+      text.append(AnsiColours(cell));
+    text.append(Cp437ToUtf8(cell.ch));
+  }
+  text.append("\x1b[0m");
+}
+
+}  // namespace
+
+std::string PlainRowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column)
+    text.append(Cp437ToUtf8(screen.CellAt(column, row).ch));
+  const std::size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::string BatchScreenText(const Screen& screen, BatchColours colours) {
+  std::string text;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (colours == BatchColours::kAnsi)
+      AppendColouredRow(screen, row, text);
+    else
+      text.append(PlainRowText(screen, row));
+    text.push_back('\n');
+  }
+  text.append("\f\n");
+  return text;
+}
+
+BatchFrontEnd::BatchFrontEnd(BatchColours colours, int input_fd, int output_fd, int error_fd)
+    : colours_(colours), input_fd_(input_fd), output_fd_(output_fd), error_fd_(error_fd) {}
+
+int BatchFrontEnd::ReadByte() {
+  for (;;) {
+    unsigned char byte;
+    ssize_t n = read(input_fd_, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_error_ = errno;
+    return -1;
+  }
+}
+
+void BatchFrontEnd::Print(const Screen& screen) {
+  if (WriteAll(output_fd_, BatchScreenText(screen, colours_))) return;
+  // Nobody reads the screens any more (a closed pipe, also where SIGPIPE is ignored, or a failed
+  // log): the run ends as a SIGPIPE ends it, its locks and work files removed.
+  WriteAll(error_fd_, "MIRECFG.EXE: standard output is closed; the run stops here.\n");
+  dos::AbandonOpenWriters();
+  RemoveHeldLocks();
+  std::exit(kClosedOutputStatus);
+}
+
+KeyPress BatchFrontEnd::NextKey(const Screen& screen, WaitKind why) {
+  bool printed = why != WaitKind::kLineContinued;
+  if (printed) Print(screen);
+  int byte = ReadByte();
+  if (byte < 0) EndOfInput(screen, printed);
+  KeyPress key;
+  key.ascii = static_cast<std::uint8_t>(byte);
+  if (key.ascii == 0) {
+    int scan = ReadByte();
+    if (scan < 0) EndOfInput(screen, printed);
+    key.scan = static_cast<std::uint8_t>(scan);
+  }
+  return key;
+}
+
+void BatchFrontEnd::Delay(const Screen&, std::uint32_t) {}
+
+void BatchFrontEnd::PeerDelay(const Screen&, std::uint32_t milliseconds) {
+  SleepMilliseconds(milliseconds);
+}
+
+std::uint32_t BatchFrontEnd::TicksSinceMidnight() {
+  return RealTicksSinceMidnight();
+}
+
+void BatchFrontEnd::ReportError(std::string_view message) {
+  std::string line(message);
+  line.push_back('\n');
+  WriteAll(error_fd_, line);
+}
+
+void BatchFrontEnd::EndOfInput(const Screen& screen, bool printed) {
+  // The screen the program waits at is shown once: at the wait, or here for a wait that did
+  // not print it (a further key of a line).
+  if (!printed) Print(screen);
+  // A failed read is no end of the keys: the message says which of the two stopped the program.
+  const std::string why =
+      read_error_ == 0 ? "ended"
+                       : std::string("could not be read (") + std::strerror(read_error_) + ")";
+  WriteAll(error_fd_,
+           "MIRECFG.EXE: standard input " + why + " while the program waited for a key.\n");
+  RemoveHeldLocks();
+  std::exit(255);
+}
+
+void BatchFrontEnd::Finish(const Screen& screen, int exit_status) {
+  Print(screen);
+  std::exit(exit_status);
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// The front end of the commands for scripts (status, configure, install, uninstall, report): the
+// flows run as they do on the screen, their questions are answered from the keys the command
+// gives, every pause at once, and each row they complete is kept as a plain line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/front_end.h"
+#include "platform/pc/screen.h"
+
+namespace platform {
+
+class CommandFrontEnd : public FrontEnd {
+ public:
+  // Called when the program ends, with its exit status; it must not return.
+  using EndHandler = std::function<void(int exit_status)>;
+
+  // The answers to the flow's questions, in order, as batch input gives keys: one byte a key, an
+  // extended key as 0 and its scan code. Pauses are not among them.
+  void SetAnswers(std::string keys) {
+    answers_ = std::move(keys);
+    next_answer_ = 0;
+  }
+  void SetEndHandler(EndHandler handler) { end_handler_ = std::move(handler); }
+
+  // The rows completed so far, in the order they were completed.
+  const std::vector<std::string>& lines() const { return lines_; }
+  // The last message reported for standard error (a run-time error report), or "".
+  const std::string& error_report() const { return error_report_; }
+  // The further messages for standard error that came with it (why a name was refused).
+  const std::vector<std::string>& notes() const { return notes_; }
+  // True when the flow asked for more keys than it was given.
+  bool ran_out_of_answers() const { return ran_out_of_answers_; }
+
+  KeyPress NextKey(const Screen& screen, WaitKind why) override;
+  // Nobody watches: the program's own waits take no time.
+  void Delay(const Screen& screen, std::uint32_t milliseconds) override;
+  // Another program's lock is waited for in real time.
+  void PeerDelay(const Screen& screen, std::uint32_t milliseconds) override;
+  std::uint32_t TicksSinceMidnight() override;
+  void RowEnded(const Screen& screen, int row) override;
+  void ReportError(std::string_view message) override;
+  void ReportNote(std::string_view message) override;
+  [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
+
+ private:
+  std::string answers_;
+  std::size_t next_answer_ = 0;
+  std::vector<std::string> lines_;
+  std::string error_report_;
+  std::vector<std::string> notes_;
+  bool ran_out_of_answers_ = false;
+  // The row a pause prompt was answered on, until the next row is completed (0: none).
+  int pause_row_ = 0;
+  EndHandler end_handler_;
+};
+
+}  // namespace platform

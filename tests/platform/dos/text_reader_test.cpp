@@ -1,0 +1,131 @@
+// Text lines read from files larger than the reader's buffer: line ends, byte 26 and cut lines
+// that fall on a buffer's edge read as anywhere else. The reader is set against the rules
+// followed byte by byte over the whole file.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+namespace dos = platform::dos;
+
+// What a reader of the rules yields, one byte at a time: a line ends at CR (an LF right after it
+// goes with it) or a lone LF; byte 26 ends the file.
+struct Expected {
+  std::vector<std::string> lines;  // whole lines, however long
+};
+
+Expected FollowRules(const std::string& bytes) {
+  Expected out;
+  std::size_t at = 0;
+  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
+  while (at < end) {
+    std::string line;
+    while (at < end && bytes[at] != '\r' && bytes[at] != '\n') line.push_back(bytes[at++]);
+    if (at < end && bytes[at] == '\r') {
+      ++at;
+      if (at < end && bytes[at] == '\n') ++at;
+    } else if (at < end) {
+      ++at;
+    }
+    out.lines.push_back(line);
+  }
+  return out;
+}
+
+// Files whose line ends and bytes 26 lie on and around the edges of 64 KiB buffers.
+std::vector<std::string> Files() {
+  std::vector<std::string> files;
+  constexpr std::size_t kEdge = 1 << 16;
+  for (std::size_t before : {kEdge - 2, kEdge - 1, kEdge, kEdge + 1, 2 * kEdge - 1}) {
+    for (const char* tail :
+         {"\r\nnext\r\n", "\r", "\rnext", "\n\n", "\x1a\r\nhidden", "\r\x1a", "x\r\n", ""}) {
+      files.push_back(std::string(before, 'a') + tail);
+      // The same, after lines of many lengths.
+      std::string lines;
+      for (std::size_t n = 0; lines.size() < before; ++n)
+        lines += std::string(n % 300, static_cast<char>('A' + n % 26)) + (n % 3 ? "\r\n" : "\n");
+      lines.resize(before);
+      files.push_back(lines + tail);
+    }
+  }
+  // Random bytes with many line ends and a few tabs, controls and high bytes; no byte 26.
+  std::mt19937 random(2024);
+  for (int n = 0; n < 2; ++n) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 3 * kEdge + 77; ++i) {
+      const unsigned r = random() % 64;
+      bytes.push_back(r == 0   ? '\r'
+                      : r == 1 ? '\n'
+                      : r == 2 ? '\t'
+                      : r == 3 ? '\xe9'
+                               : 'a' + r % 26);
+    }
+    files.push_back(bytes);
+  }
+  return files;
+}
+
+TEST(TextReaderBuffers, LinesCutAndInPiecesAgreeWithTheRulesAcrossBufferEdges) {
+  testing_support::TempTree tree;
+  int file_number = 0;
+  for (const std::string& bytes : Files()) {
+    SCOPED_TRACE("file " + std::to_string(file_number++) + " of " + std::to_string(bytes.size()) +
+                 " bytes");
+    tree.WriteFile("T.TXT", bytes);
+    const Expected expected = FollowRules(bytes);
+
+    // Whole lines (cut only past any length here), lines cut to 255 and to 1024 characters.
+    for (std::size_t max : {std::string::npos, std::size_t{255}, std::size_t{1024}}) {
+      dos::TextReader reader;
+      ASSERT_EQ(reader.Open("T.TXT"), dos::kOk);
+      std::vector<std::string> lines;
+      std::string reused;
+      for (bool into = false; !reader.AtEnd(); into = !into) {
+        if (into) {
+          reader.ReadLine(reused, max);
+          lines.push_back(reused);
+        } else {
+          lines.push_back(reader.ReadLine(max));
+        }
+        ASSERT_EQ(reader.error(), dos::kOk);
+      }
+      ASSERT_EQ(lines.size(), expected.lines.size()) << "cut to " << max;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], expected.lines[i].substr(0, max)) << "line " << i << ", cut to " << max;
+      // After the end, every line is empty.
+      EXPECT_EQ(reader.ReadLine(max), "");
+      EXPECT_EQ(reader.Close(), dos::kOk);
+    }
+
+    // Pieces of a few sizes, put together again into whole lines.
+    for (std::size_t piece_size : {std::size_t{7}, std::size_t{1024}}) {
+      dos::TextReader reader;
+      ASSERT_EQ(reader.Open("T.TXT"), dos::kOk);
+      std::vector<std::string> lines;
+      std::string piece;
+      while (!reader.AtEnd()) {
+        std::string line;
+        for (bool ended = false; !ended;) {
+          ended = reader.ReadLinePiece(piece, piece_size);
+          ASSERT_LE(piece.size(), piece_size);
+          // Only the last piece of a line may be short.
+          if (!ended) {
+            ASSERT_EQ(piece.size(), piece_size);
+          }
+          line += piece;
+        }
+        lines.push_back(line);
+      }
+      ASSERT_EQ(lines, expected.lines) << "pieces of " << piece_size;
+    }
+  }
+}
+
+}  // namespace
