@@ -11,62 +11,27 @@
 #include "platform/dos/held_locks.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/real_clock.h"
+#include "platform/pc/screen_text.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
 namespace {
-
-// False when the output is closed or failed.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // A blank in the start-up colours, light grey on black: what a row's end is taken to be.
 bool IsPlainBlank(const Cell& cell) {
   return Cp437ToUtf8(cell.ch) == " " && cell.fg == 7 && cell.bg == 0 && !cell.blink;
 }
 
-// The SGR sequence that sets a cell's colours from scratch. The PC numbers blue 1 and red 4,
-// ANSI the other way round; bright text colours are ANSI's 90-97.
-std::string AnsiColours(const Cell& cell) {
-  auto ansi = [](int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); };
-  const int fg = cell.fg < 8 ? 30 + ansi(cell.fg) : 90 + ansi(cell.fg - 8);
-  std::string sgr = "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(40 + ansi(cell.bg));
-  if (cell.blink) sgr += ";5";
-  return sgr + "m";
-}
-
+// A row with its cells' colours in sixteen colours, its end's plain blanks left out.
 void AppendColouredRow(const Screen& screen, int row, std::string& text) {
   int last = kScreenColumns;
   while (last > 0 && IsPlainBlank(screen.CellAt(last, row))) --last;
-  if (last == 0) return;
-  for (int column = 1; column <= last; ++column) {
-    const Cell& cell = screen.CellAt(column, row);
-    const Cell* before = column > 1 ? &screen.CellAt(column - 1, row) : nullptr;
-    if (before == nullptr || before->fg != cell.fg || before->bg != cell.bg ||
-        before->blink != cell.blink)
-      text.append(AnsiColours(cell));
-    text.append(Cp437ToUtf8(cell.ch));
-  }
-  text.append("\x1b[0m");
+  StringOut out(text);
+  WriteSgrRow(out, screen, row, last, ColourMode::kSixteen);
 }
 
 }  // namespace
-
-std::string PlainRowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column)
-    text.append(Cp437ToUtf8(screen.CellAt(column, row).ch));
-  const std::size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
 
 std::string BatchScreenText(const Screen& screen, BatchColours colours) {
   std::string text;

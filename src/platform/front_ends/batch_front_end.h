@@ -20,8 +20,6 @@ enum class BatchColours { kNone, kAnsi };
 // SGR sequences (less -R shows them), and a row keeps its trailing blanks where they differ
 // from light grey on black.
 std::string BatchScreenText(const Screen& screen, BatchColours colours = BatchColours::kNone);
-// One row as plain text: UTF-8, trailing blanks removed.
-std::string PlainRowText(const Screen& screen, int row);
 
 // The exit status of a batch run whose standard output was closed: that of a SIGPIPE.
 inline constexpr int kClosedOutputStatus = 128 + SIGPIPE;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "platform/dos/held_locks.h"
-#include "platform/front_ends/batch_front_end.h"
 #include "platform/pc/real_clock.h"
+#include "platform/pc/screen_text.h"
 
 namespace platform {
 

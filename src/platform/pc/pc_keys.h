@@ -24,4 +24,30 @@ inline constexpr std::uint8_t kPageDown = 81;
 inline constexpr std::uint8_t kInsert = 82;
 inline constexpr std::uint8_t kDelete = 83;
 
+// The cursor keys, and the scan codes the PC gives for each plain, with Alt and with Ctrl; with
+// Shift it gives the plain one.
+enum class CursorKey {
+  kUp,
+  kDown,
+  kRight,
+  kLeft,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kInsert,
+  kDelete
+};
+struct CursorScans {
+  std::uint8_t plain, alt, ctrl;
+};
+inline constexpr CursorScans kCursorScans[] = {
+    {kUp, 152, 141},     {kDown, 160, 145},   {kRight, 157, 116},  {kLeft, 155, 115},
+    {kHome, 151, 119},   {kEnd, 159, 117},    {kPageUp, 153, 132}, {kPageDown, 161, 118},
+    {kInsert, 162, 146}, {kDelete, 163, 147},
+};
+constexpr const CursorScans& ScansOf(CursorKey key) {
+  return kCursorScans[static_cast<int>(key)];
+}
+
 }  // namespace platform::pc_key

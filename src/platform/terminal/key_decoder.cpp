@@ -36,28 +36,21 @@ KeyPress FunctionKey(int n, int modifiers) {
   return Extended(PcFunctionScan(n, 0, 0));
 }
 
-// The cursor keys and what the PC gives for them plain, with Alt and with Ctrl.
-enum CursorKey { kUp, kDown, kRight, kLeft, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete };
-struct CursorCodes {
-  std::uint8_t plain, alt, ctrl;
-};
-constexpr CursorCodes kCursorCodes[] = {
-    {72, 152, 141}, {80, 160, 145}, {77, 157, 116}, {75, 155, 115}, {71, 151, 119},
-    {79, 159, 117}, {73, 153, 132}, {81, 161, 118}, {82, 162, 146}, {83, 163, 147},
-};
+using pc_key::CursorKey;
 
+// A cursor key with modifiers: Alt wins over Ctrl, and Shift gives the plain key, as on the PC.
 KeyPress Cursor(CursorKey key, int modifiers) {
-  const CursorCodes& codes = kCursorCodes[key];
-  if (modifiers & kAlt) return Extended(codes.alt);
-  if (modifiers & kCtrl) return Extended(codes.ctrl);
-  return Extended(codes.plain);
+  const pc_key::CursorScans& scans = pc_key::ScansOf(key);
+  if (modifiers & kAlt) return Extended(scans.alt);
+  if (modifiers & kCtrl) return Extended(scans.ctrl);
+  return Extended(scans.plain);
 }
 
 // Alt with a key that came after a second Esc (rxvt sends Alt+Up so).
 KeyPress WithAlt(KeyPress key) {
   if (key.ascii != 0) return key;
-  for (const CursorCodes& codes : kCursorCodes) {
-    if (key.scan == codes.plain || key.scan == codes.ctrl) return Extended(codes.alt);
+  for (const pc_key::CursorScans& scans : pc_key::kCursorScans) {
+    if (key.scan == scans.plain || key.scan == scans.ctrl) return Extended(scans.alt);
   }
   if (key.scan >= 59 && key.scan <= 68) return Extended(key.scan + 45);
   if (key.scan >= 84 && key.scan <= 103) return Extended(104 + (key.scan - 84) % 10);
@@ -91,17 +84,17 @@ int ModifiersOf(const std::vector<int>& numbers, std::size_t index) {
 std::optional<KeyPress> CursorOfFinal(char final_byte, int modifiers) {
   switch (final_byte) {
     case 'A':
-      return Cursor(kUp, modifiers);
+      return Cursor(CursorKey::kUp, modifiers);
     case 'B':
-      return Cursor(kDown, modifiers);
+      return Cursor(CursorKey::kDown, modifiers);
     case 'C':
-      return Cursor(kRight, modifiers);
+      return Cursor(CursorKey::kRight, modifiers);
     case 'D':
-      return Cursor(kLeft, modifiers);
+      return Cursor(CursorKey::kLeft, modifiers);
     case 'H':
-      return Cursor(kHome, modifiers);
+      return Cursor(CursorKey::kHome, modifiers);
     case 'F':
-      return Cursor(kEnd, modifiers);
+      return Cursor(CursorKey::kEnd, modifiers);
     case 'P':
     case 'Q':
     case 'R':
@@ -117,18 +110,18 @@ std::optional<KeyPress> TildeKey(int number, int modifiers) {
   switch (number) {
     case 1:
     case 7:
-      return Cursor(kHome, modifiers);
+      return Cursor(CursorKey::kHome, modifiers);
     case 2:
-      return Cursor(kInsert, modifiers);
+      return Cursor(CursorKey::kInsert, modifiers);
     case 3:
-      return Cursor(kDelete, modifiers);
+      return Cursor(CursorKey::kDelete, modifiers);
     case 4:
     case 8:
-      return Cursor(kEnd, modifiers);
+      return Cursor(CursorKey::kEnd, modifiers);
     case 5:
-      return Cursor(kPageUp, modifiers);
+      return Cursor(CursorKey::kPageUp, modifiers);
     case 6:
-      return Cursor(kPageDown, modifiers);
+      return Cursor(CursorKey::kPageDown, modifiers);
     default:
       break;
   }
@@ -242,12 +235,6 @@ std::optional<KeyPress> PcFunctionKey(int n, KeyNaming naming) {
   return std::nullopt;
 }
 
-KeyDecoder::UpperHalf KeyDecoder::Latin1() {
-  UpperHalf half;
-  for (std::size_t i = 0; i < half.size(); ++i) half[i] = static_cast<char32_t>(0x80 + i);
-  return half;
-}
-
 KeyDecoder::KeyDecoder(std::vector<KeySequence> sequences, bool utf8, const UpperHalf& upper_half)
     : sequences_(std::move(sequences)), utf8_(utf8), upper_half_(upper_half) {}
 
@@ -333,87 +320,19 @@ KeyDecoder::Scan KeyDecoder::ScanSequence(std::size_t at, bool timed_out) const 
 
 KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) const {
   const std::size_t end = buffer_.size();
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer_[i]); };
-  const auto ignored = [](std::size_t length) { return Scan{Scan::kIgnored, length, {}}; };
-  // A sequence that has not ended yet: more may come, or after the delay it is dropped.
-  const auto unfinished = [&] { return timed_out ? ignored(end - at) : Scan{}; };
   if (at + 1 == end) return timed_out ? Scan{Scan::kEscape, 1, {}} : Scan{};
-  const unsigned char intro = byte(at + 1);
+  const auto intro = static_cast<unsigned char>(buffer_[at + 1]);
 
   // Esc and a letter that came alone, cut off by the delay, is Alt and the letter, even where
   // the letter could have begun a sequence.
   if (timed_out && at + 2 == end && AltLetterScan(intro))
     return {Scan::kKey, 2, Extended(*AltLetterScan(intro))};
 
-  if (intro == '[') {
-    std::size_t i = at + 2;
-    if (i < end && byte(i) == '[') {  // the Linux console's F1-F5: CSI [ A ... CSI [ E
-      if (i + 1 == end) return unfinished();
-      const unsigned char f = byte(i + 1);
-      if (!IsFinal(f)) return ignored(i + 1 - at);
-      if (f >= 'A' && f <= 'E') return {Scan::kKey, 4, FunctionKey(f - 'A' + 1, 0)};
-      return ignored(4);
-    }
-    const bool private_marker = i < end && byte(i) >= 0x3C && byte(i) <= 0x3F;
-    const std::size_t parameters_start = i;
-    while (i < end && byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
-    const std::size_t parameters_end = i;
-    bool intermediates = false;
-    while (i < end && byte(i) >= 0x20 && byte(i) <= 0x2F) {
-      // rxvt ends its Shift keys with '$', which is otherwise an intermediate byte.
-      if (byte(i) == '$' && !private_marker && !intermediates) break;
-      intermediates = true;
-      ++i;
-    }
-    if (i - at > kLongestSequence) return {Scan::kTooLong, i - at, {}};
-    if (i == end) return unfinished();
-    const unsigned char final_byte = byte(i);
-    if (!IsFinal(final_byte) && final_byte != '$') return ignored(i - at);
-    const std::size_t length = i + 1 - at;
-    const std::string_view parameters =
-        std::string_view(buffer_).substr(parameters_start, parameters_end - parameters_start);
-    if (private_marker || intermediates) return ignored(length);
-    if (final_byte == '~' && parameters == "200") return {Scan::kPasteStart, length, {}};
-    if (final_byte == '~' && parameters == "201") return {Scan::kPasteEnd, length, {}};
-    std::optional<KeyPress> key = CsiKey(parameters, static_cast<char>(final_byte));
-    return {key ? Scan::kKey : Scan::kIgnored, length, key};
-  }
-
-  if (intro == 'O') {
-    std::size_t i = at + 2;
-    while (i < end && ((byte(i) >= '0' && byte(i) <= '9') || byte(i) == ';')) ++i;
-    if (i - at > kLongestSequence) return {Scan::kTooLong, i - at, {}};
-    if (i == end) return unfinished();
-    if (!IsFinal(byte(i))) return ignored(i - at);
-    std::optional<KeyPress> key =
-        Ss3Key(std::string_view(buffer_).substr(at + 2, i - at - 2), static_cast<char>(byte(i)));
-    return {key ? Scan::kKey : Scan::kIgnored, i + 1 - at, key};
-  }
-
-  // OSC, DCS, APC, PM and SOS: a string up to the string terminator (Esc \) or, as xterm also
-  // ends an OSC, BEL.
-  if (intro == ']' || intro == 'P' || intro == '_' || intro == '^' || intro == 'X') {
-    for (std::size_t i = at + 2; i < end; ++i) {
-      if (byte(i) == 0x07) return ignored(i + 1 - at);
-      if (byte(i) != 0x1b) continue;
-      if (i + 1 == end) return unfinished();
-      return ignored(byte(i + 1) == '\\' ? i + 2 - at : i - at);
-    }
-    if (end - at > kLongestString) return {Scan::kTooLongString, end - at, {}};
-    return unfinished();
-  }
-
-  if (intro == 0x1b) {
-    // Esc before a sequence: the key with Alt. No sequence begins with a third Esc: the first
-    // is Esc, and a run of them is never held.
-    if (at + 2 < end && byte(at + 2) == 0x1b) return {Scan::kEscape, 1, {}};
-    Scan inner = ScanSequence(at + 1, timed_out);
-    if (inner.kind == Scan::kNeedMore) return inner;
-    if (inner.kind == Scan::kEscape) return {Scan::kEscape, 1, {}};
-    if (inner.kind == Scan::kKey) inner.key = WithAlt(*inner.key);
-    inner.length += 1;
-    return inner;
-  }
+  if (intro == '[') return ScanCsi(at, timed_out);
+  if (intro == 'O') return ScanSs3(at, timed_out);
+  if (intro == ']' || intro == 'P' || intro == '_' || intro == '^' || intro == 'X')
+    return ScanControlString(at, timed_out);
+  if (intro == 0x1b) return ScanAltSequence(at, timed_out);
 
   // Esc and a character: Alt and a letter, or else the Esc key and then that character.
   char32_t ch = 0;
@@ -423,39 +342,91 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
   return {Scan::kEscape, 1, {}};
 }
 
+KeyDecoder::Scan KeyDecoder::Unfinished(std::size_t at, bool timed_out) const {
+  return timed_out ? Scan{Scan::kIgnored, buffer_.size() - at, {}} : Scan{};
+}
+
+KeyDecoder::Scan KeyDecoder::ScanCsi(std::size_t at, bool timed_out) const {
+  const std::size_t end = buffer_.size();
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer_[i]); };
+  const auto ignored = [](std::size_t length) { return Scan{Scan::kIgnored, length, {}}; };
+  std::size_t i = at + 2;
+  if (i < end && byte(i) == '[') {  // the Linux console's F1-F5: CSI [ A ... CSI [ E
+    if (i + 1 == end) return Unfinished(at, timed_out);
+    const unsigned char f = byte(i + 1);
+    if (!IsFinal(f)) return ignored(i + 1 - at);
+    if (f >= 'A' && f <= 'E') return {Scan::kKey, 4, FunctionKey(f - 'A' + 1, 0)};
+    return ignored(4);
+  }
+  const bool private_marker = i < end && byte(i) >= 0x3C && byte(i) <= 0x3F;
+  const std::size_t parameters_start = i;
+  while (i < end && byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
+  const std::size_t parameters_end = i;
+  bool intermediates = false;
+  while (i < end && byte(i) >= 0x20 && byte(i) <= 0x2F) {
+    // rxvt ends its Shift keys with '$', which is otherwise an intermediate byte.
+    if (byte(i) == '$' && !private_marker && !intermediates) break;
+    intermediates = true;
+    ++i;
+  }
+  if (i - at > kLongestSequence) return {Scan::kTooLong, i - at, {}};
+  if (i == end) return Unfinished(at, timed_out);
+  const unsigned char final_byte = byte(i);
+  if (!IsFinal(final_byte) && final_byte != '$') return ignored(i - at);
+  const std::size_t length = i + 1 - at;
+  const std::string_view parameters =
+      std::string_view(buffer_).substr(parameters_start, parameters_end - parameters_start);
+  if (private_marker || intermediates) return ignored(length);
+  if (final_byte == '~' && parameters == "200") return {Scan::kPasteStart, length, {}};
+  if (final_byte == '~' && parameters == "201") return {Scan::kPasteEnd, length, {}};
+  std::optional<KeyPress> key = CsiKey(parameters, static_cast<char>(final_byte));
+  return {key ? Scan::kKey : Scan::kIgnored, length, key};
+}
+
+KeyDecoder::Scan KeyDecoder::ScanSs3(std::size_t at, bool timed_out) const {
+  const std::size_t end = buffer_.size();
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer_[i]); };
+  std::size_t i = at + 2;
+  while (i < end && ((byte(i) >= '0' && byte(i) <= '9') || byte(i) == ';')) ++i;
+  if (i - at > kLongestSequence) return {Scan::kTooLong, i - at, {}};
+  if (i == end) return Unfinished(at, timed_out);
+  if (!IsFinal(byte(i))) return {Scan::kIgnored, i - at, {}};
+  std::optional<KeyPress> key =
+      Ss3Key(std::string_view(buffer_).substr(at + 2, i - at - 2), static_cast<char>(byte(i)));
+  return {key ? Scan::kKey : Scan::kIgnored, i + 1 - at, key};
+}
+
+// A string up to the string terminator (Esc \) or, as xterm also ends an OSC, BEL.
+KeyDecoder::Scan KeyDecoder::ScanControlString(std::size_t at, bool timed_out) const {
+  const std::size_t end = buffer_.size();
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer_[i]); };
+  const auto ignored = [](std::size_t length) { return Scan{Scan::kIgnored, length, {}}; };
+  for (std::size_t i = at + 2; i < end; ++i) {
+    if (byte(i) == 0x07) return ignored(i + 1 - at);
+    if (byte(i) != 0x1b) continue;
+    if (i + 1 == end) return Unfinished(at, timed_out);
+    return ignored(byte(i + 1) == '\\' ? i + 2 - at : i - at);
+  }
+  if (end - at > kLongestString) return {Scan::kTooLongString, end - at, {}};
+  return Unfinished(at, timed_out);
+}
+
+// Esc before a sequence: the key with Alt. No sequence begins with a third Esc: the first is Esc,
+// and a run of them is never held.
+KeyDecoder::Scan KeyDecoder::ScanAltSequence(std::size_t at, bool timed_out) const {
+  if (at + 2 < buffer_.size() && buffer_[at + 2] == kEscByte) return {Scan::kEscape, 1, {}};
+  Scan inner = ScanSequence(at + 1, timed_out);
+  if (inner.kind == Scan::kNeedMore) return inner;
+  if (inner.kind == Scan::kEscape) return {Scan::kEscape, 1, {}};
+  if (inner.kind == Scan::kKey) inner.key = WithAlt(*inner.key);
+  inner.length += 1;
+  return inner;
+}
+
 std::optional<DecodedKey> KeyDecoder::Decode(bool timed_out) {
   while (!buffer_.empty()) {
-    if (skip_ == Skip::kSequence) {
-      // The rest of a sequence too long to hold: its parameter and intermediate bytes, then its
-      // final byte; any other byte ends it and counts.
-      std::size_t n = 0;
-      while (n < buffer_.size() && buffer_[n] >= 0x20 && buffer_[n] <= 0x3F) ++n;
-      if (n < buffer_.size()) {
-        skip_ = Skip::kNone;
-        if (IsFinal(static_cast<unsigned char>(buffer_[n]))) ++n;
-      }
-      buffer_.erase(0, n);
-      continue;
-    }
-    if (skip_ == Skip::kString) {
-      // The rest of a string too long to hold, up to BEL or ST; any other Esc begins what follows.
-      const std::size_t stop = buffer_.find_first_of(std::string_view("\x07\x1b", 2));
-      if (stop == std::string::npos) {
-        buffer_.clear();
-        break;
-      }
-      if (buffer_[stop] == kEscByte && stop + 1 == buffer_.size() && !timed_out) {
-        buffer_.erase(0, stop);
-        return std::nullopt;
-      }
-      std::size_t length = stop;
-      if (buffer_[stop] != kEscByte) {
-        length += 1;  // BEL
-      } else if (stop + 1 < buffer_.size() && buffer_[stop + 1] == '\\') {
-        length += 2;  // ST
-      }
-      buffer_.erase(0, length);
-      skip_ = Skip::kNone;
+    if (skip_ != Skip::kNone) {
+      if (!DropSkipped(timed_out)) return std::nullopt;
       continue;
     }
     if (buffer_[0] == kEscByte) {
@@ -467,49 +438,93 @@ std::optional<DecodedKey> KeyDecoder::Decode(bool timed_out) {
       const Scan scan = ScanSequence(0, timed_out);
       if (scan.kind == Scan::kNeedMore) return std::nullopt;
       buffer_.erase(0, scan.length);
-      switch (scan.kind) {
-        case Scan::kTooLong:
-          skip_ = Skip::kSequence;
-          break;
-        case Scan::kTooLongString:
-          skip_ = Skip::kString;
-          break;
-        case Scan::kPasteStart:
-          in_paste_ = true;
-          paste_after_cr_ = false;
-          break;
-        case Scan::kPasteEnd:
-          in_paste_ = false;
-          break;
-        case Scan::kKey:
-          // Keys inside a paste are no keys pressed: they are dropped.
-          if (!in_paste_) return DecodedKey{*scan.key};
-          break;
-        case Scan::kEscape:
-          if (!in_paste_) return DecodedKey{KeyPress{pc_key::kEsc, 0}};
-          break;
-        default:
-          break;
-      }
+      if (std::optional<DecodedKey> key = TakeSequence(scan)) return key;
       continue;
     }
     char32_t ch = 0;
     const std::size_t length = ScanCharacter(0, timed_out, ch);
     if (length == 0) return std::nullopt;
     buffer_.erase(0, length);
-    if (!in_paste_) {
-      if (std::optional<KeyPress> key = PcKeyOfCharacter(ch)) return DecodedKey{*key};
-      continue;
-    }
-    // In a paste, a line end (CR, LF or CR LF) or a tab is a blank; other control characters
-    // are dropped.
-    const bool after_cr = paste_after_cr_;
-    paste_after_cr_ = ch == '\r';
-    if (ch == '\n' && after_cr) continue;
-    if (ch == '\r' || ch == '\n' || ch == '\t') return DecodedKey{KeyPress{' ', 0}, true};
-    if (ch < 32 || ch == 127) continue;
-    if (std::optional<KeyPress> key = PcKeyOfCharacter(ch)) return DecodedKey{*key, true};
+    if (std::optional<DecodedKey> key = TakeCharacter(ch)) return key;
   }
+  return std::nullopt;
+}
+
+bool KeyDecoder::DropSkipped(bool timed_out) {
+  if (skip_ == Skip::kSequence) {
+    // The rest of a sequence too long to hold: its parameter and intermediate bytes, then its
+    // final byte; any other byte ends it and counts.
+    std::size_t n = 0;
+    while (n < buffer_.size() && buffer_[n] >= 0x20 && buffer_[n] <= 0x3F) ++n;
+    if (n < buffer_.size()) {
+      skip_ = Skip::kNone;
+      if (IsFinal(static_cast<unsigned char>(buffer_[n]))) ++n;
+    }
+    buffer_.erase(0, n);
+    return true;
+  }
+  // The rest of a string too long to hold, up to BEL or ST; any other Esc begins what follows.
+  const std::size_t stop = buffer_.find_first_of(std::string_view("\x07\x1b", 2));
+  if (stop == std::string::npos) {
+    buffer_.clear();
+    return true;
+  }
+  if (buffer_[stop] == kEscByte && stop + 1 == buffer_.size() && !timed_out) {
+    buffer_.erase(0, stop);
+    return false;
+  }
+  std::size_t length = stop;
+  if (buffer_[stop] != kEscByte) {
+    length += 1;  // BEL
+  } else if (stop + 1 < buffer_.size() && buffer_[stop + 1] == '\\') {
+    length += 2;  // ST
+  }
+  buffer_.erase(0, length);
+  skip_ = Skip::kNone;
+  return true;
+}
+
+std::optional<DecodedKey> KeyDecoder::TakeSequence(const Scan& scan) {
+  switch (scan.kind) {
+    case Scan::kTooLong:
+      skip_ = Skip::kSequence;
+      break;
+    case Scan::kTooLongString:
+      skip_ = Skip::kString;
+      break;
+    case Scan::kPasteStart:
+      in_paste_ = true;
+      paste_after_cr_ = false;
+      break;
+    case Scan::kPasteEnd:
+      in_paste_ = false;
+      break;
+    case Scan::kKey:
+      // Keys inside a paste are no keys pressed: they are dropped.
+      if (!in_paste_) return DecodedKey{*scan.key};
+      break;
+    case Scan::kEscape:
+      if (!in_paste_) return DecodedKey{KeyPress{pc_key::kEsc, 0}};
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<DecodedKey> KeyDecoder::TakeCharacter(char32_t ch) {
+  if (!in_paste_) {
+    if (std::optional<KeyPress> key = PcKeyOfCharacter(ch)) return DecodedKey{*key};
+    return std::nullopt;
+  }
+  // In a paste, a line end (CR, LF or CR LF) or a tab is a blank; other control characters
+  // are dropped.
+  const bool after_cr = paste_after_cr_;
+  paste_after_cr_ = ch == '\r';
+  if (ch == '\n' && after_cr) return std::nullopt;
+  if (ch == '\r' || ch == '\n' || ch == '\t') return DecodedKey{KeyPress{' ', 0}, true};
+  if (ch < 32 || ch == 127) return std::nullopt;
+  if (std::optional<KeyPress> key = PcKeyOfCharacter(ch)) return DecodedKey{*key, true};
   return std::nullopt;
 }
 

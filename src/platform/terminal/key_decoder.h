@@ -5,7 +5,6 @@
 // consumed whole and ignored; only a lone Esc is Esc.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
+#include "platform/terminal/upper_half.h"
 
 namespace platform {
 
@@ -46,12 +46,8 @@ struct DecodedKey {
 
 class KeyDecoder {
  public:
-  // What the bytes 128-255 stand for: in UTF-8 those that are not part of a valid character,
-  // otherwise every one (an 8-bit character set). 0 for a byte that stands for nothing.
-  using UpperHalf = std::array<char32_t, 128>;
-  // The upper half of ISO 8859-1, where each byte is the character of its number.
-  static UpperHalf Latin1();
-
+  // Decodes with the terminal type's own sequences beside the common forms, characters in UTF-8
+  // or in an 8-bit set, upper_half saying what the bytes 128-255 stand for.
   KeyDecoder(std::vector<KeySequence> sequences, bool utf8, const UpperHalf& upper_half);
 
   // Bytes as they came from the terminal.
@@ -87,10 +83,26 @@ class KeyDecoder {
   // The escape sequence at `at` (an Esc): the terminal type's own first, then the common forms.
   Scan ScanSequence(std::size_t at, bool timed_out) const;
   Scan ScanCommonSequence(std::size_t at, bool timed_out) const;
+  // The common forms by what follows the Esc: CSI (Esc [), SS3 (Esc O), a control string (OSC,
+  // DCS, APC, PM, SOS), and a second Esc before a sequence.
+  Scan ScanCsi(std::size_t at, bool timed_out) const;
+  Scan ScanSs3(std::size_t at, bool timed_out) const;
+  Scan ScanControlString(std::size_t at, bool timed_out) const;
+  Scan ScanAltSequence(std::size_t at, bool timed_out) const;
+  // A sequence from `at` to the end of what is held that has not ended yet: more may come, or
+  // after the delay it is dropped.
+  Scan Unfinished(std::size_t at, bool timed_out) const;
   // A character from the buffer at `at`: its length (0: needs more bytes) and what it is.
   std::size_t ScanCharacter(std::size_t at, bool timed_out, char32_t& ch) const;
   // The next key from the start of the buffer; with timed_out, every byte held is decided.
   std::optional<DecodedKey> Decode(bool timed_out);
+  // Drops what is held of the rest of a sequence or string too long to hold; false where the
+  // bytes held may still belong to it and the next byte decides.
+  bool DropSkipped(bool timed_out);
+  // What a sequence taken from the buffer does: the key it gives, or a change of state.
+  std::optional<DecodedKey> TakeSequence(const Scan& scan);
+  // The key of a character taken from the buffer, typed or pasted.
+  std::optional<DecodedKey> TakeCharacter(char32_t ch);
 
   std::vector<KeySequence> sequences_;
   bool utf8_;

@@ -112,7 +112,7 @@ TerminalCharset CharsetOfCodeset(std::string_view codeset) {
       std::memcpy(charset.printed[b].bytes, utf8.data(), utf8.size());
       charset.printed[b].length = static_cast<std::uint8_t>(utf8.size());
     }
-    charset.input = KeyDecoder::Latin1();
+    charset.input = Latin1UpperHalf();
     return charset;
   }
   charset.utf8 = false;
@@ -141,6 +141,18 @@ TerminalCharset CharsetOfCodeset(std::string_view codeset) {
   if (to_set != reinterpret_cast<iconv_t>(-1)) iconv_close(to_set);
   if (from_set != reinterpret_cast<iconv_t>(-1)) iconv_close(from_set);
   return charset;
+}
+
+void AvoidControlsInAlternateSet(TerminalCharset& charset, const char* acsc) {
+  for (std::size_t i = 0; acsc != nullptr && acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
+    const auto sent = static_cast<unsigned char>(acsc[i + 1]);
+    if (sent < 0x80 || sent >= 0xA0) continue;
+    for (int byte = 0; byte < 256; ++byte) {
+      TerminalCharset::Glyph& glyph = charset.screen[byte];
+      if (glyph.line_drawing && glyph.ch == static_cast<unsigned char>(acsc[i]))
+        glyph = {static_cast<char32_t>(PlainCharacter(static_cast<std::uint8_t>(byte))), false};
+    }
+  }
 }
 
 }  // namespace platform

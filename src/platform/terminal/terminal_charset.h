@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/upper_half.h"
 
 namespace platform {
 
@@ -24,13 +25,10 @@ struct TerminalCharset {
   };
   std::array<Glyph, 256> screen;
   // Each byte as it is printed after the program, without curses: the bytes in the set.
-  struct Printed {
-    char bytes[4] = {' '};
-    std::uint8_t length = 1;
-  };
-  std::array<Printed, 256> printed;
+  using Printed = PrintedGlyph;
+  PrintedGlyphs printed;
   // What the bytes 128-255 typed stand for.
-  KeyDecoder::UpperHalf input;
+  UpperHalf input;
 };
 
 // The set a locale's codeset (nl_langinfo(CODESET)) names: "UTF-8", or an 8-bit set by the name
@@ -41,5 +39,9 @@ TerminalCharset CharsetOfCodeset(std::string_view codeset);
 char LineDrawingLetter(char32_t ch);
 // The plain (ASCII) character nearest to a code page 437 glyph.
 char PlainCharacter(std::uint8_t byte);
+// Line drawing that the terminal's alternate character set (its acsc, pairs of a glyph's letter
+// and the byte the terminal takes for it) would send as a byte from 128 to 159, as ansi's pound
+// sign, shown as its plain character instead: an 8-bit terminal takes that byte for a control.
+void AvoidControlsInAlternateSet(TerminalCharset& charset, const char* acsc);
 
 }  // namespace platform

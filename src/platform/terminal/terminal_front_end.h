@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -15,37 +14,19 @@
 
 #include "platform/front_end.h"
 #include "platform/pc/screen.h"
+#include "platform/pc/screen_text.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_charset.h"
 
 namespace platform {
 
-// How the screen's colours are shown: sixteen text colours, eight and bold for the bright ones,
-// or none (a terminal without colour, or NO_COLOR asked for). Without colour, as on a
-// monochrome PC display, bright text is bold, a cell on a background other than black is in
-// reverse video, and blinking stays.
-enum class ColourMode { kSixteen, kEight, kNone };
-
 // Whether the NO_COLOR convention asks for no colour: the variable is set and not empty.
 bool NoColourAsked(const char* no_color);
 
-// The PC key for a curses key code; `name` is the terminal's name for it (keyname()), which
-// identifies the modified cursor keys. Nothing for a key the PC keyboard does not have.
-std::optional<KeyPress> PcKeyOfCursesKey(int code, std::string_view name, KeyNaming naming);
 // The escape delay in milliseconds: ESCDELAY when it holds a number, as curses reads it, or
 // else long enough for the bytes of a key to cross a slow link.
 int EscapeDelayOf(const char* escdelay);
 inline constexpr int kDefaultEscapeDelay = 100;
-
-// The screen as it is left in the terminal when the program has ended: the rows down to the
-// last one that shows something or holds the cursor, in colours (ANSI SGR, bright colours as
-// 90-97 in sixteen colours, as bold in eight; without colour only bold, reverse video and
-// blinking), each row ended with CR LF; glyphs in the character set (UTF-8 without one).
-// Writes into buffer without allocating (it also runs in a signal handler); returns the length.
-std::size_t FormatLastScreen(const Screen& screen, ColourMode mode, char* buffer, std::size_t size,
-                             const TerminalCharset* charset = nullptr);
-std::string LastScreenText(const Screen& screen, ColourMode mode,
-                           const TerminalCharset* charset = nullptr);
 
 class TerminalFrontEnd : public FrontEnd {
  public:
@@ -70,6 +51,12 @@ class TerminalFrontEnd : public FrontEnd {
   };
 
   TerminalFrontEnd() = default;
+  // Once curses has the terminal: the glyphs and modes shown, the session taken, input raw.
+  void TakeTerminal();
+  // The terminal type's keys, and the escape delay.
+  void SetUpKeys(const char* term);
+  // The colours the terminal can show, and whether pair 0 is light grey on black.
+  void SetUpColours();
   void Draw(const Screen& screen);
   // Shown instead of the screen while the terminal is smaller than 80 x 25.
   void DrawSizeNotice();

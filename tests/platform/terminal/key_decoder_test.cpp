@@ -62,7 +62,7 @@ void ExpectDecoded(const std::vector<Case>& cases, const std::vector<KeySequence
       shown += " | ";
     }
     SCOPED_TRACE(shown);
-    KeyDecoder decoder(sequences, utf8, KeyDecoder::Latin1());
+    KeyDecoder decoder(sequences, utf8, platform::Latin1UpperHalf());
     EXPECT_EQ(Decoded(decoder, c.steps), c.keys);
     EXPECT_FALSE(decoder.Waiting() && c.steps.back() == kDelay);
   }

@@ -5,6 +5,7 @@
 #include <curses.h>
 
 #include "platform/terminal/terminal_front_end.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/pc/screen.h"
-#include "platform/terminal/terminal_front_end.h"
+#include "platform/terminal/last_screen.h"
 
 namespace {
 

@@ -1,0 +1,26 @@
+// The terminal type's terminfo entry as this program reads it: its string capabilities, the
+// sequences its keys send with the PC key each stands for, and the PC key of a curses key code.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/front_end.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace platform {
+
+// A string capability of the terminal type set up (setupterm, newterm), or nullptr where the
+// type has none.
+const char* Capability(const char* name);
+
+// The escape sequences the terminal type names for its keys, with their PC keys. The mouse's is
+// left out: a mouse report is longer than its introducer, and this program never asks for one.
+std::vector<KeySequence> TerminfoSequences(KeyNaming naming);
+
+// The PC key for a curses key code; `name` is the terminal's name for it (keyname()), which
+// identifies the modified cursor keys. Nothing for a key the PC keyboard does not have.
+std::optional<KeyPress> PcKeyOfCursesKey(int code, std::string_view name, KeyNaming naming);
+
+}  // namespace platform
