@@ -41,6 +41,7 @@ enum class CursorKey {
 struct CursorScans {
   std::uint8_t plain, alt, ctrl;
 };
+// In the order of CursorKey.
 inline constexpr CursorScans kCursorScans[] = {
     {kUp, 152, 141},     {kDown, 160, 145},   {kRight, 157, 116},  {kLeft, 155, 115},
     {kHome, 151, 119},   {kEnd, 159, 117},    {kPageUp, 153, 132}, {kPageDown, 161, 118},

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/dos/held_locks.h"
 #include "platform/pc/cp437.h"
@@ -188,7 +187,7 @@ void TerminalFrontEnd::SetUpColours() {
 
 short TerminalFrontEnd::PairOf(int fg, int bg) {
   const int index = mode_ == ColourMode::kSixteen ? fg : fg & 7;
-  // Light grey on black is pair 0, which curses paints so itself (see Open).
+  // Light grey on black is pair 0, which curses paints so itself (see SetUpColours).
   if (grey_on_black_is_pair_0_ && index == 7 && bg == 0) return 0;
   short& pair = pairs_[index][bg];
   if (pair != 0) {

@@ -31,14 +31,17 @@ void Label(int row, const char* text) {
   console::MoveCursor(15, row);
 }
 
+// The digit of a text colour, in that colour.
+void WriteColourDigit(int colour) {
+  console::SetTextColour(colour);
+  console::WriteChar(static_cast<std::uint8_t>("0123456789ABCDEF"[colour]));
+}
+
 void DrawDemo() {
   console::ClearScreen();
   WriteCodedAt(0, 1, 1, "`%Front end demo `7(`0keys`7)");
   Label(2, "Text colours:");
-  for (int colour = 0; colour < 16; ++colour) {
-    console::SetTextColour(colour);
-    console::WriteChar(static_cast<std::uint8_t>("0123456789ABCDEF"[colour]));
-  }
+  for (int colour = 0; colour < 16; ++colour) WriteColourDigit(colour);
   Label(3, "Backgrounds:");
   for (int background = 0; background < 8; ++background) {
     console::SetTextColour(15);
@@ -63,6 +66,85 @@ void DrawDemo() {
   Label(8, "Keys: x ends, l line, h u b cursor, w wait, r error.");
 }
 
+void ReadAndShowLine() {
+  console::MoveCursor(1, 20);
+  console::ClearToEndOfLine();
+  console::WriteText("Line? ");
+  std::string line = console::ReadLine();
+  console::MoveCursor(1, 21);
+  console::ClearToEndOfLine();
+  console::WriteText("Line: [" + line + "]");
+}
+
+// Rows 12-19 from column 41: the text colours 0-15 on the backgrounds 0-7.
+void DrawColourGrid() {
+  for (int background = 0; background < 8; ++background) {
+    console::MoveCursor(41, 12 + background);
+    console::SetBackground(background);
+    for (int colour = 0; colour < 16; ++colour) WriteColourDigit(colour);
+  }
+  console::RestoreStartColours();
+}
+
+// A cleared screen with the text colours on red alone.
+void DrawColoursOnRed() {
+  console::RestoreStartColours();
+  console::ClearScreen();
+  console::SetBackground(4);
+  for (int colour = 0; colour < 16; ++colour) WriteColourDigit(colour);
+  console::RestoreStartColours();
+  console::MoveCursor(1, 10);
+}
+
+// What a key does (see the list of keys above).
+void Act(std::uint8_t key) {
+  switch (key) {
+    case 'x':
+      console::MoveCursor(1, 22);
+      console::WriteText("Bye.");
+      console::EndLine();
+      console::EndProgram(0);
+    case 'l':
+      ReadAndShowLine();
+      break;
+    case 'h':
+      console::SetCursorShape(0x20, 0);
+      break;
+    case 'u':
+      console::SetCursorShape(6, 7);
+      break;
+    case 'b':
+      console::SetCursorShape(0, 7);
+      break;
+    case 'k':
+      LockFile("DEMO.DAT");
+      break;
+    case 'p':
+      console::MoveCursor(1, 24);
+      console::WriteText("Own: " + platform::dos::OwnFullPath() +
+                         "  Dir: " + platform::dos::CurrentDosDirectory());
+      break;
+    case 'w':
+      console::Wait(50);
+      break;
+    case 'c':
+      DrawColourGrid();
+      break;
+    case 'g':
+      DrawColoursOnRed();
+      break;
+    case 'n': {
+      platform::dos::TextReader reader;
+      platform::CheckIo(reader.Open("LINKED.TXT"), "Demo", "LINKED.TXT");
+      break;
+    }
+    case 'r':
+      platform::RunError(2, "Demo C:\\MISSING.TXT");
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -84,74 +166,6 @@ int main(int, char** argv) {
     console::WriteText(token + " ");
     log_column = console::CursorColumn();
     log_row = console::CursorRow();
-    switch (key) {
-      case 'x':
-        console::MoveCursor(1, 22);
-        console::WriteText("Bye.");
-        console::EndLine();
-        console::EndProgram(0);
-      case 'l': {
-        console::MoveCursor(1, 20);
-        console::ClearToEndOfLine();
-        console::WriteText("Line? ");
-        std::string line = console::ReadLine();
-        console::MoveCursor(1, 21);
-        console::ClearToEndOfLine();
-        console::WriteText("Line: [" + line + "]");
-        break;
-      }
-      case 'h':
-        console::SetCursorShape(0x20, 0);
-        break;
-      case 'u':
-        console::SetCursorShape(6, 7);
-        break;
-      case 'b':
-        console::SetCursorShape(0, 7);
-        break;
-      case 'k':
-        LockFile("DEMO.DAT");
-        break;
-      case 'p':
-        console::MoveCursor(1, 24);
-        console::WriteText("Own: " + platform::dos::OwnFullPath() +
-                           "  Dir: " + platform::dos::CurrentDosDirectory());
-        break;
-      case 'w':
-        console::Wait(50);
-        break;
-      case 'c':
-        // Rows 12-19 from column 41: the text colours 0-15 on the backgrounds 0-7.
-        for (int background = 0; background < 8; ++background) {
-          console::MoveCursor(41, 12 + background);
-          for (int colour = 0; colour < 16; ++colour) {
-            console::SetTextColour(colour);
-            console::SetBackground(background);
-            console::WriteChar(static_cast<std::uint8_t>("0123456789ABCDEF"[colour]));
-          }
-        }
-        console::RestoreStartColours();
-        break;
-      case 'g':
-        console::RestoreStartColours();
-        console::ClearScreen();
-        for (int colour = 0; colour < 16; ++colour) {
-          console::SetTextColour(colour);
-          console::SetBackground(4);
-          console::WriteChar(static_cast<std::uint8_t>("0123456789ABCDEF"[colour]));
-        }
-        console::RestoreStartColours();
-        console::MoveCursor(1, 10);
-        break;
-      case 'n': {
-        platform::dos::TextReader reader;
-        platform::CheckIo(reader.Open("LINKED.TXT"), "Demo", "LINKED.TXT");
-        break;
-      }
-      case 'r':
-        platform::RunError(2, "Demo C:\\MISSING.TXT");
-      default:
-        break;
-    }
+    Act(key);
   }
 }

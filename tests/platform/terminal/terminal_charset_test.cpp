@@ -112,6 +112,29 @@ TEST(TerminalCharset, NoEightBitSetEverGetsAByteFrom128To159) {
   }
 }
 
+// A terminal whose alternate set sends a glyph as a byte from 128 to 159 gets that glyph's line
+// drawing as plain characters; the rest stays in the alternate set.
+TEST(TerminalCharset, LineDrawingTheAlternateSetWouldSendAsAControlIsPlain) {
+  TerminalCharset charset = CharsetOfCodeset("ISO-8859-1");
+  platform::AvoidControlsInAlternateSet(charset,
+                                        "q\x84x|}\x9f`\xa0"
+                                        "a");
+  const std::pair<std::uint8_t, const char*> cases[] = {
+      {0xC4, "=- /2d"},     // ─, sent as 0x84
+      {0xCD, "== /3d"},     // ═, the same letter
+      {0xBA, "acs x /7c"},  // ║, sent as '|'
+      {0x04, "acs ` /2a"},  // ♦, sent as 0xA0: no control
+      {0xB1, "acs a /23"},  // ▒, not in the table: as the terminal type has it
+  };
+  for (const auto& [byte, shown] : cases) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(Shown(charset, byte), shown);
+  }
+  TerminalCharset untouched = CharsetOfCodeset("ISO-8859-1");
+  platform::AvoidControlsInAlternateSet(untouched, nullptr);
+  EXPECT_EQ(Shown(untouched, 0xC4), "acs q /2d");
+}
+
 TEST(TerminalCharset, TheBytesTypedInAnEightBitSetAreItsCharacters) {
   const TerminalCharset latin1 = CharsetOfCodeset("ISO-8859-1");
   EXPECT_EQ(latin1.input[0xE9 - 0x80], U'\u00E9');
