@@ -50,8 +50,8 @@ constexpr LineDrawing kLineDrawing[] = {
 
 // One character in the set, or nothing (length 0) where the set lacks it or would send it as a
 // byte a terminal takes for a control code.
-TerminalCharset::Printed InSet(iconv_t to_set, char32_t ch) {
-  TerminalCharset::Printed printed;
+PrintedGlyph InSet(iconv_t to_set, char32_t ch) {
+  PrintedGlyph printed;
   printed.length = 0;
   if (to_set == reinterpret_cast<iconv_t>(-1)) return printed;
   char in[4] = {static_cast<char>(ch & 0xFF), static_cast<char>((ch >> 8) & 0xFF),
@@ -123,8 +123,7 @@ TerminalCharset CharsetOfCodeset(std::string_view codeset) {
     const auto b = static_cast<std::uint8_t>(byte);
     const char32_t glyph = Cp437ToUnicode(b);
     const char plain = PlainCharacter(b);
-    TerminalCharset::Printed in_set =
-        (b >= 32 && b < 127) ? TerminalCharset::Printed{{plain}, 1} : InSet(to_set, glyph);
+    PrintedGlyph in_set = (b >= 32 && b < 127) ? PrintedGlyph{{plain}, 1} : InSet(to_set, glyph);
     if (in_set.length > 0) {
       charset.screen[b] = {glyph, false};
       charset.printed[b] = in_set;

@@ -25,7 +25,6 @@ struct TerminalCharset {
   };
   std::array<Glyph, 256> screen;
   // Each byte as it is printed after the program, without curses: the bytes in the set.
-  using Printed = PrintedGlyph;
   PrintedGlyphs printed;
   // What the bytes 128-255 typed stand for.
   UpperHalf input;

@@ -1,3 +1,4 @@
+// Code page 437: the glyph of every byte in Unicode and UTF-8, and the byte of a typed character.
 #include "platform/pc/cp437.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The real clock as the BIOS counts it: timer ticks since midnight.
 #include "platform/pc/real_clock.h"
 
 #include <gtest/gtest.h>
