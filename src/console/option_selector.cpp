@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "console/keys.h"
+#include "console/prompts.h"
 #include "console/text_utils.h"
 #include "platform/pc/console.h"
 #include "platform/pc/pc_keys.h"

@@ -1,6 +1,6 @@
 #include "shell/command_line.h"
 
-#include "shell/command_run.h"
+#include "commands/command_run.h"
 #include "state/program_state.h"
 
 std::string UsageText() {

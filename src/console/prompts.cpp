@@ -1,4 +1,4 @@
-#include "console/keys.h"
+#include "console/prompts.h"
 
 #include <cstdint>
 
