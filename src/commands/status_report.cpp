@@ -60,31 +60,25 @@ std::optional<LockStatus> LockOf(const std::string& guarded) {
 // list written anew replaces the old one whole, so the read sees the one or the other.
 void ReadList(StatusFacts& facts) {
   const Text255 name = facts.list.name;
-  dos::TextReader list;
-  platform::CheckIo(list.Open(name.view()), "status", name);
-  ListPairing pairing;
-  bool name_of_found = false;
-  while (!list.AtEnd()) {
-    const std::string line = list.ReadLine(kListLineLength);
-    platform::CheckIo(list.error(), "status", name);
-    switch (pairing.RoleOf(line)) {
+  ListReader list(name, "status");
+  std::int64_t found_entry = 0;  // the entry of the module's program line; 0 for none yet
+  list.VisitLines([&](const ListLine& line) {
+    switch (line.role) {
       case ListLineRole::kOutsideEntries:
         break;
       case ListLineRole::kProgramLine:
-        if (!facts.installed && IsIgmProgramLine(line)) {
+        if (!facts.installed && IsIgmProgramLine(line.text)) {
           facts.installed = true;
-          facts.program_line = line;
-          name_of_found = true;
+          facts.program_line = line.text;
+          found_entry = line.entry;
         }
         break;
       case ListLineRole::kNameLine:
         ++facts.entries;
-        if (name_of_found) facts.name_line = line;
-        name_of_found = false;
+        if (line.entry == found_entry) facts.name_line = line.text;
         break;
     }
-  }
-  platform::CheckIo(list.Close(), "status", name);
+  });
   facts.list_read = true;
 }
 

@@ -55,19 +55,13 @@ enum class ListState {
 
 // Reads the list and tells its state. The caller holds the list's lock.
 ListState ReadListState() {
-  dos::TextReader list;
-  platform::CheckIo(list.Open(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
+  ListReader list(ThirdPartyFile, "InstallIgm");
   bool found = false;
-  ListPairing pairing;
-  std::string line;
-  while (!list.AtEnd()) {
-    list.ReadLine(line, kListLineLength);
-    platform::CheckIo(list.error(), "InstallIgm", ThirdPartyFile);
-    if (pairing.RoleOf(line) == ListLineRole::kProgramLine && IsIgmProgramLine(line)) found = true;
-  }
-  platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
+  list.VisitLines([&](const ListLine& line) {
+    if (line.role == ListLineRole::kProgramLine && IsIgmProgramLine(line.text)) found = true;
+  });
   if (found) return ListState::kHoldsEntry;
-  return pairing.AwaitsNameLine() ? ListState::kLacksLastName : ListState::kReadyForEntry;
+  return list.AwaitsNameLine() ? ListState::kLacksLastName : ListState::kReadyForEntry;
 }
 
 // The list's state, read under its lock.
