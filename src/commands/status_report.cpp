@@ -132,6 +132,26 @@ void WriteFileFacts(JsonWriter& json, const FileStatus& file) {
   json.EndObject();
 }
 
+// MIREFEN.CFG's object: the file, and its values when it was read.
+void WriteConfigFacts(JsonWriter& json, const StatusFacts& facts) {
+  BeginFile(json, facts.config);
+  json.Key("values");
+  if (facts.config_read) {
+    json.BeginObject();
+    json.Key("lord_dir").Cp437(facts.lord_dir);
+    json.Key("board").Cp437(facts.board);
+    json.Key("module_dir").Cp437(facts.module_dir);
+    json.Key("sysop_handle").Cp437(facts.sysop_handle);
+    json.Key("sysop_name").Cp437(facts.sysop_name);
+    json.Key("visits_text").Cp437(facts.visits_text);
+    json.Key("visits").Number(facts.visits);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
 // MIREFEN.CFG read by the start-up read's rules, without its lock.
 void ReadConfigValues(StatusFacts& facts) {
   dos::TextReader reader;
@@ -245,22 +265,7 @@ void WriteStatusMembers(JsonWriter& json, const StatusFacts& facts) {
   json.Key("module_folder_host").Utf8(facts.module_folder_host);
 
   json.Key("config");
-  BeginFile(json, facts.config);
-  json.Key("values");
-  if (facts.config_read) {
-    json.BeginObject();
-    json.Key("lord_dir").Cp437(facts.lord_dir);
-    json.Key("board").Cp437(facts.board);
-    json.Key("module_dir").Cp437(facts.module_dir);
-    json.Key("sysop_handle").Cp437(facts.sysop_handle);
-    json.Key("sysop_name").Cp437(facts.sysop_name);
-    json.Key("visits_text").Cp437(facts.visits_text);
-    json.Key("visits").Number(facts.visits);
-    json.EndObject();
-  } else {
-    json.Null();
-  }
-  json.EndObject();
+  WriteConfigFacts(json, facts);
 
   json.Key("lord_exe");
   if (facts.folders_known)
