@@ -1,3 +1,5 @@
+// The commands' runner: a flow run on the command front end, its outcome judged from the files,
+// and the answer written as lines or JSON.
 #include "commands/command_run.h"
 
 #include <cstdio>

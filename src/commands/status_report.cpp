@@ -1,3 +1,4 @@
+// The status: every file looked at without a lock, then told as lines or as JSON members.
 #include "commands/status_report.h"
 
 #include <ctime>

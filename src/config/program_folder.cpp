@@ -1,3 +1,4 @@
+// The program's own folder, from its full path, and the MIREFEN.CFG in it.
 #include "config/program_folder.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The hot-key option selector: a check mark moved over a drawn menu's options until one is chosen.
 #include "console/option_selector.h"
 
 #include <cstddef>

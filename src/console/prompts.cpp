@@ -1,3 +1,4 @@
+// The cursor shapes, the pause prompt and the yes/no key.
 #include "console/prompts.h"
 
 #include <cstdint>

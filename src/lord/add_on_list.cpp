@@ -1,3 +1,5 @@
+// LORD's add-on list: the rule of its pairs, its one reader, a new list, and the search that
+// lists its entries.
 #include "lord/add_on_list.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// LORD's add-on program list 3RDPARTY.DAT: a comment header, then two lines an entry.
+// LORD's add-on program list 3RDPARTY.DAT: a comment header, then two lines an entry; the rule
+// by which its lines pair up, and its one reader.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,7 @@ enum class ListLineRole { kOutsideEntries, kProgramLine, kNameLine };
 // The rule by which LORD pairs the list's lines, followed line by line from the top of the list:
 // lines outside the entries (IsEntryLine false) are passed over wherever they stand, also between
 // the two lines of one entry; every other line is, in turn, an entry's program line and then its
-// name line. Every reader of the list pairs its lines by this rule.
+// name line. Every reader of the list pairs its lines by this rule, through ListReader.
 class ListPairing {
  public:
   // The part the next line of the list plays, given the lines before it.
@@ -74,7 +75,7 @@ class ListReader {
   // its first piece, its rest left for ReadRest, for a reader that copies lines whole.
   enum class LongLines { kCut, kInPieces };
 
-  // Opens the list.
+  // Opens the list `name`; `routine` names the user in a run-time error.
   ListReader(std::string_view name, std::string_view routine,
              LongLines long_lines = LongLines::kCut);
   ListReader(const ListReader&) = delete;
@@ -91,7 +92,7 @@ class ListReader {
     Close();
   }
   // Within the visit of a line that has not ended: its next piece of at most kListLineLength
-  // characters. The text stays valid until the next read.
+  // characters; after the line's end, an empty piece. The text stays valid until the next read.
   ListPiece ReadRest();
   // True when the lines read so far leave the last entry without its name line: after the
   // visit, when the list's last entry lacks it.

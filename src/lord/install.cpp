@@ -1,3 +1,4 @@
+// Install: the module's entry appended to LORD's add-on list, and its news item in LOGNOW.TXT.
 #include "lord/install.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Un-Install: the list copied without the module's entries, the module's OUT files and
+// MIREFEN.DAT removed.
 #include "lord/uninstall.h"
 
 #include <string>

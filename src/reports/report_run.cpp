@@ -1,3 +1,4 @@
+// The report action: the reports written, then shown page by page, and the program's end.
 #include "reports/report_run.h"
 
 #include <cstdint>

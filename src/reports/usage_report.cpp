@@ -1,3 +1,5 @@
+// The usage reports: MirePlay.dat read a block of records at a time, each record's line built
+// in place and gathered into large writes.
 #include "reports/usage_report.h"
 
 #include <algorithm>

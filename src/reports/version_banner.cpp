@@ -1,3 +1,4 @@
+// The version banner: its heading and its credits.
 #include "reports/version_banner.h"
 
 #include "console/coded_output.h"

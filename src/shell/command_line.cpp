@@ -1,3 +1,4 @@
+// The usage and the version line the program prints when asked on the command line.
 #include "shell/command_line.h"
 
 #include "commands/command_run.h"

@@ -1,3 +1,4 @@
+// The main menu: drawn, an option chosen and its action run, until Quit.
 #include "shell/main_menu.h"
 
 #include "config/config_editor.h"

@@ -1,3 +1,5 @@
+// Start-up: the configuration summary and the main menu, or the first-run choices; the whole
+// interactive run.
 #include "shell/start_up.h"
 
 #include <string>
