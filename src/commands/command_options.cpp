@@ -1,3 +1,4 @@
+// The commands' names and options, read from the command line and checked.
 #include "commands/command_options.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// JSON text: objects, arrays and values written in order, texts from UTF-8 or code page 437.
 #include "commands/json_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The status: every file looked at without a lock, then told as lines or as JSON members.
 #include "commands/status_report.h"
 
 #include <ctime>
@@ -60,31 +61,25 @@ std::optional<LockStatus> LockOf(const std::string& guarded) {
 // list written anew replaces the old one whole, so the read sees the one or the other.
 void ReadList(StatusFacts& facts) {
   const Text255 name = facts.list.name;
-  dos::TextReader list;
-  platform::CheckIo(list.Open(name.view()), "status", name);
-  ListPairing pairing;
-  bool name_of_found = false;
-  while (!list.AtEnd()) {
-    const std::string line = list.ReadLine(kListLineLength);
-    platform::CheckIo(list.error(), "status", name);
-    switch (pairing.RoleOf(line)) {
+  ListReader list(name, "status");
+  std::int64_t found_entry = 0;  // the entry of the module's program line; 0 for none yet
+  list.VisitLines([&](const ListLine& line) {
+    switch (line.role) {
       case ListLineRole::kOutsideEntries:
         break;
       case ListLineRole::kProgramLine:
-        if (!facts.installed && IsIgmProgramLine(line)) {
+        if (!facts.installed && IsIgmProgramLine(line.text)) {
           facts.installed = true;
-          facts.program_line = line;
-          name_of_found = true;
+          facts.program_line = line.text;
+          found_entry = line.entry;
         }
         break;
       case ListLineRole::kNameLine:
         ++facts.entries;
-        if (name_of_found) facts.name_line = line;
-        name_of_found = false;
+        if (line.entry == found_entry) facts.name_line = line.text;
         break;
     }
-  }
-  platform::CheckIo(list.Close(), "status", name);
+  });
   facts.list_read = true;
 }
 
@@ -135,6 +130,26 @@ void BeginFile(JsonWriter& json, const FileStatus& file) {
 
 void WriteFileFacts(JsonWriter& json, const FileStatus& file) {
   BeginFile(json, file);
+  json.EndObject();
+}
+
+// MIREFEN.CFG's object: the file, and its values when it was read.
+void WriteConfigFacts(JsonWriter& json, const StatusFacts& facts) {
+  BeginFile(json, facts.config);
+  json.Key("values");
+  if (facts.config_read) {
+    json.BeginObject();
+    json.Key("lord_dir").Cp437(facts.lord_dir);
+    json.Key("board").Cp437(facts.board);
+    json.Key("module_dir").Cp437(facts.module_dir);
+    json.Key("sysop_handle").Cp437(facts.sysop_handle);
+    json.Key("sysop_name").Cp437(facts.sysop_name);
+    json.Key("visits_text").Cp437(facts.visits_text);
+    json.Key("visits").Number(facts.visits);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
   json.EndObject();
 }
 
@@ -251,22 +266,7 @@ void WriteStatusMembers(JsonWriter& json, const StatusFacts& facts) {
   json.Key("module_folder_host").Utf8(facts.module_folder_host);
 
   json.Key("config");
-  BeginFile(json, facts.config);
-  json.Key("values");
-  if (facts.config_read) {
-    json.BeginObject();
-    json.Key("lord_dir").Cp437(facts.lord_dir);
-    json.Key("board").Cp437(facts.board);
-    json.Key("module_dir").Cp437(facts.module_dir);
-    json.Key("sysop_handle").Cp437(facts.sysop_handle);
-    json.Key("sysop_name").Cp437(facts.sysop_name);
-    json.Key("visits_text").Cp437(facts.visits_text);
-    json.Key("visits").Number(facts.visits);
-    json.EndObject();
-  } else {
-    json.Null();
-  }
-  json.EndObject();
+  WriteConfigFacts(json, facts);
 
   json.Key("lord_exe");
   if (facts.folders_known)

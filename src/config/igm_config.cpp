@@ -1,3 +1,4 @@
+// The module's configuration values, read from and written to MIREFEN.CFG.
 #include "config/igm_config.h"
 
 #include <string>

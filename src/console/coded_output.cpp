@@ -1,3 +1,5 @@
+// The coded writers: a text's backtick colour codes (and, at a position, tilde background
+// codes) turned into colour changes as it is written.
 #include "console/coded_output.h"
 
 #include <cstddef>

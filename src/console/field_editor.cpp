@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/keys.h"
+#include "console/prompts.h"
 #include "platform/pc/console.h"
 #include "platform/pc/pc_keys.h"
 
@@ -56,142 +56,164 @@ void WriteSpaces(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) console::WriteChar(' ');
 }
 
+// One edit of a field: where it stands on the screen, its buffer and the cursor's place in it.
+class FieldEdit {
+ public:
+  // Shows the field in white on blue at the cursor, with the old text in it, and puts the cursor
+  // at its start. An old text longer than the buffer is taken as its first 79 characters.
+  FieldEdit(std::size_t width, std::string_view text)
+      : start_column_(console::CursorColumn()), start_row_(console::CursorRow()), width_(width) {
+    console::SetBackground(1);
+    console::SetTextColour(15);
+    WriteSpaces(width_);
+    const std::string_view old_text = text.substr(0, std::min(text.size(), kBufferSize));
+    for (std::size_t i = 0; i < old_text.size(); ++i) buffer_[i + 1] = old_text[i];
+    if (!old_text.empty()) {
+      console::MoveCursor(start_column_, start_row_);
+      console::WriteText(old_text);
+    }
+    console::MoveCursor(start_column_, start_row_);
+  }
+
+  // Removes the character before the cursor, pulling the rest of the field left.
+  void Backspace() {
+    if (console::CursorColumn() <= start_column_) return;
+    console::WriteChar(8);
+    if (position_ > 1) --position_;
+    buffer_.ShiftLeft(position_, width_);
+    buffer_.Write(position_, width_);
+    PlaceCursor();
+  }
+
+  // An extended key, given by its scan code: the cursor keys, Delete and Insert.
+  void ExtendedKey(std::uint8_t scan_code) {
+    first_key_ = false;
+    switch (scan_code) {
+      case kHome:
+        position_ = 1;
+        PlaceCursor();
+        break;
+      case kEnd:
+        position_ = LastUsedPosition() + 1;
+        PlaceCursor();
+        break;
+      case kLeft:
+        if (console::CursorColumn() > start_column_ && position_ > 1) {
+          --position_;
+          PlaceCursor();
+        }
+        break;
+      case kRight:
+        if (console::CursorColumn() < start_column_ + static_cast<int>(width_)) {
+          ++position_;
+          PlaceCursor();
+        }
+        break;
+      case kDelete:
+        if (position_ <= width_) {
+          buffer_.ShiftLeft(position_, width_);
+          buffer_.Write(position_, width_);
+          PlaceCursor();
+        }
+        break;
+      case kInsert:
+        insert_mode_ = !insert_mode_;
+        if (insert_mode_) {
+          ShowCursor();
+        } else {
+          BlockCursor();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A typed character, control characters included. The first key of the edit, when it is
+  // typed, replaces the old text; later ones are inserted or overwrite, by the mode.
+  void Type(std::uint8_t key) {
+    if (position_ > width_) return;
+    const char typed = static_cast<char>(key);
+    if (first_key_) {
+      first_key_ = false;
+      console::MoveCursor(start_column_, start_row_);
+      WriteSpaces(width_);
+      buffer_.Clear();
+      buffer_[1] = typed;
+      console::MoveCursor(start_column_, start_row_);
+      console::WriteChar(key);
+      position_ = 2;
+    } else if (insert_mode_) {
+      if (width_ >= 2) buffer_.ShiftRight(position_, width_ - 1);
+      buffer_[position_] = typed;
+      buffer_.Write(position_, width_);
+      ++position_;
+      PlaceCursor();
+    } else {
+      buffer_[position_] = typed;
+      console::WriteChar(key);
+      ++position_;
+    }
+  }
+
+  // The field's text without the blanks and NUL characters at its end.
+  std::string Edited() {
+    std::string edited;
+    for (std::size_t i = 1; i <= width_; ++i) edited.push_back(buffer_[i]);
+    while (!edited.empty() && (edited.back() == ' ' || edited.back() == '\0')) edited.pop_back();
+    return edited;
+  }
+
+  // Shows the text in white on black where the field stood.
+  void Close(std::string_view text) const {
+    console::SetBackground(0);
+    console::SetTextColour(15);
+    console::MoveCursor(start_column_, start_row_);
+    WriteSpaces(width_);
+    console::MoveCursor(start_column_, start_row_);
+    console::WriteText(text);
+  }
+
+ private:
+  void PlaceCursor() const {
+    console::MoveCursor(start_column_ + static_cast<int>(position_) - 1, start_row_);
+  }
+  // The last position that holds no blank, 0 for an empty field.
+  std::size_t LastUsedPosition() {
+    for (std::size_t i = width_; i >= 1; --i) {
+      if (buffer_[i] != ' ') return i;
+    }
+    return 0;
+  }
+
+  const int start_column_;
+  const int start_row_;
+  const std::size_t width_;
+  EditBuffer buffer_;
+  std::size_t position_ = 1;
+  bool insert_mode_ = true;
+  bool first_key_ = true;
+};
+
 }  // namespace
 
 void EditField(std::uint8_t width, Text255& text) {
-  bool insert_mode = true;
-  bool first_key = true;
   ShowCursor();
-
-  const int start_column = console::CursorColumn();
-  const int start_row = console::CursorRow();
-  const std::size_t field_width = width;
-
-  console::SetBackground(1);
-  console::SetTextColour(15);
-  WriteSpaces(field_width);
-
-  // An old text longer than the buffer is taken as its first 79 characters.
-  EditBuffer buffer;
-  const std::string_view old_text = text.view().substr(0, std::min(text.size(), kBufferSize));
-  for (std::size_t i = 0; i < old_text.size(); ++i) buffer[i + 1] = old_text[i];
-  if (!old_text.empty()) {
-    console::MoveCursor(start_column, start_row);
-    console::WriteText(old_text);
-  }
-  console::MoveCursor(start_column, start_row);
-  std::size_t position = 1;
-
-  auto place_cursor = [&] {
-    console::MoveCursor(start_column + static_cast<int>(position) - 1, start_row);
-  };
-
-  bool accepted = false;
+  FieldEdit field(width, text.view());
   for (;;) {
     const std::uint8_t key = console::ReadKey();
     if (key == kEnter) {
-      accepted = true;
+      text = field.Edited();
       break;
     }
     if (key == kEsc) break;
     if (key == kBackspace) {
-      if (console::CursorColumn() > start_column) {
-        console::WriteChar(8);
-        if (position > 1) --position;
-        buffer.ShiftLeft(position, field_width);
-        buffer.Write(position, field_width);
-        place_cursor();
-      }
-      continue;
-    }
-    if (key == 0) {
-      first_key = false;
-      switch (console::ReadKey()) {
-        case kHome:
-          position = 1;
-          place_cursor();
-          break;
-        case kEnd: {
-          std::size_t last = 0;
-          for (std::size_t i = field_width; i >= 1; --i) {
-            if (buffer[i] != ' ') {
-              last = i;
-              break;
-            }
-          }
-          position = last + 1;
-          place_cursor();
-          break;
-        }
-        case kLeft:
-          if (console::CursorColumn() > start_column && position > 1) {
-            --position;
-            place_cursor();
-          }
-          break;
-        case kRight:
-          if (console::CursorColumn() < start_column + static_cast<int>(field_width)) {
-            ++position;
-            place_cursor();
-          }
-          break;
-        case kDelete:
-          if (position <= field_width) {
-            buffer.ShiftLeft(position, field_width);
-            buffer.Write(position, field_width);
-            place_cursor();
-          }
-          break;
-        case kInsert:
-          insert_mode = !insert_mode;
-          if (insert_mode) {
-            ShowCursor();
-          } else {
-            BlockCursor();
-          }
-          break;
-        default:
-          break;
-      }
-      continue;
-    }
-
-    // A typed character, control characters included.
-    if (position > field_width) continue;
-    const char typed = static_cast<char>(key);
-    if (first_key) {
-      first_key = false;
-      console::MoveCursor(start_column, start_row);
-      WriteSpaces(field_width);
-      buffer.Clear();
-      buffer[1] = typed;
-      console::MoveCursor(start_column, start_row);
-      console::WriteChar(key);
-      position = 2;
-    } else if (insert_mode) {
-      if (field_width >= 2) buffer.ShiftRight(position, field_width - 1);
-      buffer[position] = typed;
-      buffer.Write(position, field_width);
-      ++position;
-      place_cursor();
+      field.Backspace();
+    } else if (key == 0) {
+      field.ExtendedKey(console::ReadKey());
     } else {
-      buffer[position] = typed;
-      console::WriteChar(key);
-      ++position;
+      field.Type(key);
     }
   }
-
-  if (accepted) {
-    std::string edited;
-    for (std::size_t i = 1; i <= field_width; ++i) edited.push_back(buffer[i]);
-    while (!edited.empty() && (edited.back() == ' ' || edited.back() == '\0')) edited.pop_back();
-    text = edited;
-  }
-
-  console::SetBackground(0);
-  console::SetTextColour(15);
-  console::MoveCursor(start_column, start_row);
-  WriteSpaces(field_width);
-  console::MoveCursor(start_column, start_row);
-  console::WriteText(text.view());
+  field.Close(text.view());
 }

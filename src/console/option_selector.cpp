@@ -1,8 +1,9 @@
+// The hot-key option selector: a check mark moved over a drawn menu's options until one is chosen.
 #include "console/option_selector.h"
 
 #include <cstddef>
 
-#include "console/keys.h"
+#include "console/prompts.h"
 #include "console/text_utils.h"
 #include "platform/pc/console.h"
 #include "platform/pc/pc_keys.h"

@@ -1,3 +1,4 @@
+// Small functions on texts: numbers, fitting to a width, colour codes, upper case.
 #include "console/text_utils.h"
 
 #include <cstddef>

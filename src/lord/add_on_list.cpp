@@ -1,3 +1,5 @@
+// LORD's add-on list: the rule of its pairs, its one reader, a new list, and the search that
+// lists its entries.
 #include "lord/add_on_list.h"
 
 #include <cstdint>
@@ -6,7 +8,7 @@
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
-#include "console/keys.h"
+#include "console/prompts.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "platform/dos/dos.h"
@@ -49,6 +51,39 @@ ListLineRole ListPairing::RoleOf(std::string_view line) {
   return expect_program_line_ ? ListLineRole::kNameLine : ListLineRole::kProgramLine;
 }
 
+ListReader::ListReader(std::string_view name, std::string_view routine, LongLines long_lines)
+    : name_(name), routine_(routine), long_lines_(long_lines) {
+  platform::CheckIo(list_.Open(name_), routine_, name_);
+}
+
+bool ListReader::NextLine() {
+  if (list_.AtEnd()) return false;
+  if (long_lines_ == LongLines::kCut) {
+    list_.ReadLine(text_, kListLineLength);
+    line_.ended = true;
+  } else {
+    line_.ended = list_.ReadLinePiece(text_, kListLineLength);
+  }
+  platform::CheckIo(list_.error(), routine_, name_);
+  rest_ended_ = line_.ended;
+  line_.text = text_;
+  line_.role = pairing_.RoleOf(text_);
+  ++line_.number;
+  if (line_.role == ListLineRole::kProgramLine) ++line_.entry;
+  return true;
+}
+
+ListPiece ListReader::ReadRest() {
+  if (rest_ended_) return {};
+  rest_ended_ = list_.ReadLinePiece(piece_, kListLineLength);
+  platform::CheckIo(list_.error(), routine_, name_);
+  return {piece_, rest_ended_};
+}
+
+void ListReader::Close() {
+  platform::CheckIo(list_.Close(), routine_, name_);
+}
+
 void CreateThirdPartyFile() {
   ThirdPartyFile = LordPath + "3RDPARTY.DAT";
   LockFile(ThirdPartyFile);
@@ -68,8 +103,6 @@ void CreateThirdPartyFile() {
 
 bool FindIgmEntry() {
   bool found = false;
-  ListPairing pairing;
-  std::int16_t count = 0;
 
   WriteCodedLn("  `%Examining 3RDPARTY.DAT file ...");
   WriteBlankLine();
@@ -85,31 +118,26 @@ bool FindIgmEntry() {
   }
 
   LockFile(ThirdPartyFile);
-  dos::TextReader list;
-  platform::CheckIo(list.Open(ThirdPartyFile), "FindIgmEntry", ThirdPartyFile);
-  std::string line;
+  ListReader list(ThirdPartyFile, "FindIgmEntry");
   Text255 shown;
-  while (!list.AtEnd()) {
-    list.ReadLine(line, kListLineLength);
-    platform::CheckIo(list.error(), "FindIgmEntry", ThirdPartyFile);
-    switch (pairing.RoleOf(line)) {
+  list.VisitLines([&](const ListLine& line) {
+    switch (line.role) {
       case ListLineRole::kOutsideEntries:
         break;
       case ListLineRole::kProgramLine:
-        if (IsIgmProgramLine(line)) found = true;
+        if (IsIgmProgramLine(line.text)) found = true;
         break;
       case ListLineRole::kNameLine:
-        count = static_cast<std::int16_t>(count + 1);
-        // Put together in place: a list may hold millions of entries.
+        // Put together in place: a list may hold millions of entries. The number is the
+        // entry's, counted in 16 bits.
         shown = "  `#(`%";
-        shown += NumberText(count).view();
+        shown += NumberText(static_cast<std::int16_t>(line.entry)).view();
         shown += "`#)`2 ";
-        shown += line;
+        shown += line.text;
         WriteCodedAt(1, 0, 0, std::move(shown));
         break;
     }
-  }
-  platform::CheckIo(list.Close(), "FindIgmEntry", ThirdPartyFile);
+  });
   UnlockFile(ThirdPartyFile);
   return found;
 }

@@ -1,10 +1,14 @@
-// LORD's add-on program list 3RDPARTY.DAT: a comment header, then two lines an entry.
+// LORD's add-on program list 3RDPARTY.DAT: a comment header, then two lines an entry; the rule
+// by which its lines pair up, and its one reader.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/text.h"
+#include "platform/dos/dos.h"
 
 // True when the line is the module's program line: IgmPath or StartDir, then "MIREFEN *",
 // compared exactly on the line's whole text.
@@ -25,7 +29,7 @@ enum class ListLineRole { kOutsideEntries, kProgramLine, kNameLine };
 // The rule by which LORD pairs the list's lines, followed line by line from the top of the list:
 // lines outside the entries (IsEntryLine false) are passed over wherever they stand, also between
 // the two lines of one entry; every other line is, in turn, an entry's program line and then its
-// name line. Every reader of the list pairs its lines by this rule.
+// name line. Every reader of the list pairs its lines by this rule, through ListReader.
 class ListPairing {
  public:
   // The part the next line of the list plays, given the lines before it.
@@ -37,6 +41,78 @@ class ListPairing {
 
  private:
   bool expect_program_line_ = true;
+};
+
+// One line of the list as its reader gives it, with the part it plays and where it stands.
+struct ListLine {
+  // The line, or its first kListLineLength characters when it is longer.
+  std::string_view text;
+  ListLineRole role = ListLineRole::kOutsideEntries;
+  // The line's number in the list, 1 for its first line.
+  std::int64_t number = 0;
+  // The program lines up to and including this one: a program line's and its name line's entry
+  // number (1 for the list's first entry); for a line outside the entries, the entries begun
+  // before it.
+  std::int64_t entry = 0;
+  // False only for a line read in pieces that goes on past `text`: ListReader::ReadRest gives
+  // the rest.
+  bool ended = true;
+};
+
+// A further piece of a line read in pieces; `ended` tells whether the line ends with it.
+struct ListPiece {
+  std::string_view text;
+  bool ended = true;
+};
+
+// The one reader of the list: its lines from the top to the end, one at a time, each with its
+// role by ListPairing and its position, so that every reader pairs the lines alike. It streams:
+// a list of any length is read in bounded memory. A failing open, read or close ends the program
+// with "Runtime error N at ROUTINE FILE.", the routine named by the reader's user.
+class ListReader {
+ public:
+  // How a line longer than kListLineLength is given: cut to that length, its rest skipped; or as
+  // its first piece, its rest left for ReadRest, for a reader that copies lines whole.
+  enum class LongLines { kCut, kInPieces };
+
+  // Opens the list `name`; `routine` names the user in a run-time error.
+  ListReader(std::string_view name, std::string_view routine,
+             LongLines long_lines = LongLines::kCut);
+  ListReader(const ListReader&) = delete;
+  ListReader& operator=(const ListReader&) = delete;
+
+  // Gives every line of the list, in turn, to visit(const ListLine&), then closes the list. The
+  // part of a line that the visit leaves unread is read and dropped before the next line.
+  template <typename Visit>
+  void VisitLines(Visit&& visit) {
+    while (NextLine()) {
+      visit(static_cast<const ListLine&>(line_));
+      while (!rest_ended_) ReadRest();
+    }
+    Close();
+  }
+  // Within the visit of a line that has not ended: its next piece of at most kListLineLength
+  // characters; after the line's end, an empty piece. The text stays valid until the next read.
+  ListPiece ReadRest();
+  // True when the lines read so far leave the last entry without its name line: after the
+  // visit, when the list's last entry lacks it.
+  bool AwaitsNameLine() const { return pairing_.AwaitsNameLine(); }
+
+ private:
+  // Reads the next line into line_; false at the end of the list.
+  bool NextLine();
+  void Close();
+
+  std::string name_;
+  std::string routine_;
+  LongLines long_lines_;
+  platform::dos::TextReader list_;
+  ListPairing pairing_;
+  // The storage of the current line and of its last piece, used again from line to line.
+  std::string text_;
+  std::string piece_;
+  ListLine line_;
+  bool rest_ended_ = true;
 };
 
 // Writes a fresh list that holds only LORD's comment header.

@@ -1,3 +1,4 @@
+// Install: the module's entry appended to LORD's add-on list, and its news item in LOGNOW.TXT.
 #include "lord/install.h"
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
-#include "console/keys.h"
+#include "console/prompts.h"
 #include "files/file_locks.h"
 #include "lord/add_on_list.h"
 #include "platform/dos/dos.h"
@@ -55,19 +56,13 @@ enum class ListState {
 
 // Reads the list and tells its state. The caller holds the list's lock.
 ListState ReadListState() {
-  dos::TextReader list;
-  platform::CheckIo(list.Open(ThirdPartyFile), "InstallIgm", ThirdPartyFile);
+  ListReader list(ThirdPartyFile, "InstallIgm");
   bool found = false;
-  ListPairing pairing;
-  std::string line;
-  while (!list.AtEnd()) {
-    list.ReadLine(line, kListLineLength);
-    platform::CheckIo(list.error(), "InstallIgm", ThirdPartyFile);
-    if (pairing.RoleOf(line) == ListLineRole::kProgramLine && IsIgmProgramLine(line)) found = true;
-  }
-  platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
+  list.VisitLines([&](const ListLine& line) {
+    if (line.role == ListLineRole::kProgramLine && IsIgmProgramLine(line.text)) found = true;
+  });
   if (found) return ListState::kHoldsEntry;
-  return pairing.AwaitsNameLine() ? ListState::kLacksLastName : ListState::kReadyForEntry;
+  return list.AwaitsNameLine() ? ListState::kLacksLastName : ListState::kReadyForEntry;
 }
 
 // The list's state, read under its lock.
@@ -120,6 +115,45 @@ void ReportInstalledAlready() {
   PausePrompt();
 }
 
+// Asks whether the entry's name line carries the version, and gives that line.
+Text255 AskNameLine() {
+  WriteBlankLine();
+  WriteCodedLn("  `!Ready to write the `%M.R.F.N. `!entry in 3rdparty.dat file.");
+  WriteCoded("  `!Do you want version number data added to the entry? `0[`!y`#/`!N`0] ");
+  if (ReadYesNo()) {
+    WriteCodedLn("`%Yes");
+    return "`#Mirefen`0" + VersionText;
+  }
+  WriteCodedLn("`%No");
+  return "`#Mirefen";
+}
+
+// Asks whether the module's arrival goes into LORD's daily news, and puts it there when so,
+// making the news file first where it is missing.
+void OfferAnnouncement() {
+  WriteCodedLn("  `%May I announce that `!Mirefen `%is here ");
+  WriteCodedLn("  in your `@LORD `%game's `$Daily Happenings `%log?");
+  WriteBlankLine();
+  WriteCodedAt(0, 0, 1, "  `%Choice [`$Y`#/`%n`%] `#: `%");
+
+  if (ReadAnnounceAnswer() != 'Y') {
+    WriteCodedLn("`$No");
+    console::Wait(2000);
+    return;
+  }
+  WriteCodedLn("`$Yes");
+  console::Wait(2000);
+  LogNowFile = LordPath + LogNowName;
+  if (!FileExists(LogNowFile)) {
+    WriteBlankLine();
+    WriteCodedLn("  `@ERROR:  `!Could not find your `%LOGNOW.TXT `@LORD `!News file.");
+    WriteBlankLine();
+    CreateLogNowFile();
+    PausePrompt();
+  }
+  AnnounceInstall();
+}
+
 }  // namespace
 
 std::span<const std::string_view> AnnouncementLines() {
@@ -155,17 +189,7 @@ void InstallIgm() {
     return;
   }
 
-  WriteBlankLine();
-  WriteCodedLn("  `!Ready to write the `%M.R.F.N. `!entry in 3rdparty.dat file.");
-  WriteCoded("  `!Do you want version number data added to the entry? `0[`!y`#/`!N`0] ");
-  Text255 name_line;
-  if (ReadYesNo()) {
-    WriteCodedLn("`%Yes");
-    name_line = "`#Mirefen`0" + VersionText;
-  } else {
-    WriteCodedLn("`%No");
-    name_line = "`#Mirefen";
-  }
+  const Text255 name_line = AskNameLine();
 
   switch (AppendEntry(name_line)) {
     case ListState::kHoldsEntry:
@@ -189,28 +213,7 @@ void InstallIgm() {
   WriteCodedLn("  `!Mirefen`0" + VersionText + " `%IGM is now Installed!");
   WriteBlankLine();
 
-  WriteCodedLn("  `%May I announce that `!Mirefen `%is here ");
-  WriteCodedLn("  in your `@LORD `%game's `$Daily Happenings `%log?");
-  WriteBlankLine();
-  WriteCodedAt(0, 0, 1, "  `%Choice [`$Y`#/`%n`%] `#: `%");
-
-  if (ReadAnnounceAnswer() == 'Y') {
-    WriteCodedLn("`$Yes");
-    console::Wait(2000);
-    LogNowFile = LordPath + LogNowName;
-    if (!FileExists(LogNowFile)) {
-      WriteBlankLine();
-      WriteCodedLn("  `@ERROR:  `!Could not find your `%LOGNOW.TXT `@LORD `!News file.");
-      WriteBlankLine();
-      CreateLogNowFile();
-      PausePrompt();
-    }
-    AnnounceInstall();
-  } else {
-    WriteCodedLn("`$No");
-    console::Wait(2000);
-  }
-
+  OfferAnnouncement();
   WriteBlankLine();
   PausePrompt();
 }

@@ -1,3 +1,5 @@
+// Un-Install: the list copied without the module's entries, the module's OUT files and
+// MIREFEN.DAT removed.
 #include "lord/uninstall.h"
 
 #include <string>
@@ -5,7 +7,7 @@
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
-#include "console/keys.h"
+#include "console/prompts.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "lord/add_on_list.h"
@@ -26,33 +28,28 @@ void WritePlainLine(std::string_view text) {
 }
 
 // Copies the list into the work file without the module's entries, then puts the copy in the
-// list's place in one rename, so that the list is never missing. Lines pair up exactly as
-// FindIgmEntry pairs them: lines outside the pairs (comments, empty lines) are copied as they
+// list's place in one rename, so that the list is never missing. Lines pair up as every reader
+// of the list pairs them: lines outside the pairs (comments, empty lines) are copied as they
 // stand, also between the two lines of a dropped entry; lines are copied whole, however long.
 void RewriteList() {
   const Text255 work_file = LordPath + "MIREFEN.DEL";
 
   LockFile(ThirdPartyFile);
-  dos::TextReader list;
-  platform::CheckIo(list.Open(ThirdPartyFile), "UninstallIgm", ThirdPartyFile);
+  ListReader list(ThirdPartyFile, "UninstallIgm", ListReader::LongLines::kInPieces);
   LockFile(work_file);
   dos::TextWriter work;
   platform::CheckIo(work.Create(work_file), "UninstallIgm", work_file);
 
-  ListPairing pairing;
   bool dropping_entry = false;
-  std::string piece;
-  while (!list.AtEnd()) {
+  list.VisitLines([&](const ListLine& line) {
     // A line is judged on its first piece and copied piece by piece, so that a line of any
     // length passes through in bounded memory.
-    bool line_ended = list.ReadLinePiece(piece, kListLineLength);
-    platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
     bool keep = true;
-    switch (pairing.RoleOf(piece)) {
+    switch (line.role) {
       case ListLineRole::kOutsideEntries:
         break;
       case ListLineRole::kProgramLine:
-        dropping_entry = line_ended && IsIgmProgramLine(piece);
+        dropping_entry = line.ended && IsIgmProgramLine(line.text);
         keep = !dropping_entry;
         break;
       case ListLineRole::kNameLine:
@@ -60,18 +57,22 @@ void RewriteList() {
         dropping_entry = false;
         break;
     }
-    for (;;) {
-      if (line_ended) {
-        if (keep) platform::CheckIo(work.WriteLine(piece), "UninstallIgm", work_file);
-        break;
-      }
-      if (keep) platform::CheckIo(work.Write(piece), "UninstallIgm", work_file);
-      line_ended = list.ReadLinePiece(piece, kListLineLength);
-      platform::CheckIo(list.error(), "UninstallIgm", ThirdPartyFile);
+    if (!keep) return;
+    if (line.ended) {
+      platform::CheckIo(work.WriteLine(line.text), "UninstallIgm", work_file);
+      return;
     }
-  }
+    platform::CheckIo(work.Write(line.text), "UninstallIgm", work_file);
+    for (;;) {
+      const ListPiece piece = list.ReadRest();
+      if (piece.ended) {
+        platform::CheckIo(work.WriteLine(piece.text), "UninstallIgm", work_file);
+        return;
+      }
+      platform::CheckIo(work.Write(piece.text), "UninstallIgm", work_file);
+    }
+  });
 
-  platform::CheckIo(list.Close(), "UninstallIgm", ThirdPartyFile);
   int error = work.Close();
   if (error == dos::kOk) error = dos::Rename(work_file, ThirdPartyFile);
   if (error != dos::kOk) {

@@ -1,18 +1,19 @@
+// The report action: the reports written, then shown page by page, and the program's end.
 #include "reports/report_run.h"
 
 #include <cstdint>
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
-#include "console/keys.h"
+#include "console/prompts.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "reports/usage_report.h"
+#include "reports/version_banner.h"
 #include "state/program_state.h"
-#include "state/version_banner.h"
 
 namespace console = platform::console;
 

@@ -1,3 +1,5 @@
+// The usage reports: MirePlay.dat read a block of records at a time, each record's line built
+// in place and gathered into large writes.
 #include "reports/usage_report.h"
 
 #include <algorithm>
@@ -7,12 +9,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "config/igm_config.h"
+#include "console/text.h"
 #include "files/file_locks.h"
 #include "platform/dos/dos.h"
 #include "platform/run_error.h"
@@ -166,9 +170,6 @@ class LineBuilder {
     }
     WriteNumber(n, width);
   }
-  std::string_view Line() const {
-    return std::string_view(start_, static_cast<std::size_t>(end_ - start_));
-  }
   char* End() const { return end_; }
 
  private:
@@ -188,16 +189,28 @@ class LineBuilder {
   char* end_;
 };
 
-// A record as the report passes read it: its name seen where it lies in the block of records
-// read, so that it is copied once, into the line.
-using RecordView = PlayerFields<std::string_view>;
+// A record's fields as the report passes read them, its name seen where it lies in the block of
+// records read, so that it is copied once, into the line.
+struct RecordView {
+  std::string_view PlayerName;  // at most 20 characters
+  std::uint8_t VisitsToday = 0;
+  std::int32_t WisdomPoints = 0;
+  std::int32_t GoldCoins = 0;
+  std::int16_t Gems = 0;
+  std::int16_t HitPointsGained = 0;
+  std::int16_t MaxHitPoints = 0;
+  std::int16_t StrengthPoints = 0;
+  std::int16_t DefensePoints = 0;
+  std::int16_t CharmPoints = 0;
+  std::int16_t Lays = 0;
+  std::int16_t KidsAdopted = 0;
+  std::int16_t ForestFights = 0;
+  std::uint8_t SleepingAtInn = 0;
+};
 
-// The line builders and the decoder work on a PlayerRecord and on a RecordView alike.
-template <typename Record>
-using BuildLine = void (*)(const Record&, LineBuilder&);
+using BuildLine = void (*)(const RecordView&, LineBuilder&);
 
-template <typename Record>
-void BuildVisitorsLine(const Record& record, LineBuilder& line) {
+void BuildVisitorsLine(const RecordView& record, LineBuilder& line) {
   line.Name(record.PlayerName, 22);
   line.Number(record.WisdomPoints, 11);
   line.Number(record.MaxHitPoints, 7);
@@ -208,8 +221,7 @@ void BuildVisitorsLine(const Record& record, LineBuilder& line) {
   line.Number(record.VisitsToday, 6);
 }
 
-template <typename Record>
-void BuildVisitorsLine2(const Record& record, LineBuilder& line) {
+void BuildVisitorsLine2(const RecordView& record, LineBuilder& line) {
   line.Name(record.PlayerName, 22);
   line.Number(record.GoldCoins, 11);
   line.Number(record.KidsAdopted, 9);
@@ -217,14 +229,6 @@ void BuildVisitorsLine2(const Record& record, LineBuilder& line) {
   line.Number(record.ForestFights, 9);
   line.Number(record.HitPointsGained, 9);
   line.Column(record.SleepingAtInn != 0 ? "Sleeping" : "", 8);
-}
-
-// One data line alone, for a caller that wants it as a text.
-Text255 BuildLineText(const PlayerRecord& record, BuildLine<PlayerRecord> build_line) {
-  char text[kLongestLine];
-  LineBuilder line(text);
-  build_line(record, line);
-  return Text255(line.Line());
 }
 
 // The lines of a report, gathered into one large block that goes to the file with a single
@@ -264,10 +268,9 @@ class ReportBlock {
   std::size_t used_ = 0;
 };
 
-// Decodes a record into `record`: a PlayerRecord, whose name keeps its storage from one record to
-// the next, or a RecordView, whose name is seen in the bytes.
-template <typename Record>
-void DecodeInto(RecordBytes bytes, Record& record) {
+// Reads a record field by field from its bytes (little-endian, two's complement) into `record`,
+// whose name is seen in the bytes.
+void DecodeInto(RecordBytes bytes, RecordView& record) {
   // The field holds 20 characters; a larger length byte cannot be right, so at most 20 are taken.
   std::size_t length = bytes[kNameLengthAt];
   if (length > kNameCapacity) length = kNameCapacity;
@@ -293,7 +296,7 @@ void DecodeInto(RecordBytes bytes, Record& record) {
 // after the lines of every whole record before it have gone to the file.
 // The line builder is a template argument, so that it is compiled into the loop over the
 // records.
-template <BuildLine<RecordView> build_line, std::size_t HeadingLines>
+template <BuildLine build_line, std::size_t HeadingLines>
 void WriteReport(const Text255& report_file, const Text255& database, bool append,
                  const std::array<std::string_view, HeadingLines>& heading) {
   LockFile(report_file);
@@ -332,23 +335,9 @@ void WriteReport(const Text255& report_file, const Text255& database, bool appen
 
 }  // namespace
 
-PlayerRecord DecodePlayerRecord(std::span<const std::uint8_t, kPlayerRecordSize> bytes) {
-  PlayerRecord record;
-  DecodeInto(bytes, record);
-  return record;
-}
-
-Text255 VisitorsLine(const PlayerRecord& record) {
-  return BuildLineText(record, BuildVisitorsLine<PlayerRecord>);
-}
-
-Text255 VisitorsLine2(const PlayerRecord& record) {
-  return BuildLineText(record, BuildVisitorsLine2<PlayerRecord>);
-}
-
 void WriteUsageReports() {
   const Text255 report_file = IgmPath + "MF-Usage.txt";
   const Text255 database = IgmPath + "mireplay.dat";
-  WriteReport<BuildVisitorsLine<RecordView>>(report_file, database, false, kReport1Heading);
-  WriteReport<BuildVisitorsLine2<RecordView>>(report_file, database, true, kReport2Heading);
+  WriteReport<BuildVisitorsLine>(report_file, database, false, kReport1Heading);
+  WriteReport<BuildVisitorsLine2>(report_file, database, true, kReport2Heading);
 }

@@ -1,6 +1,7 @@
+// The usage and the version line the program prints when asked on the command line.
 #include "shell/command_line.h"
 
-#include "shell/command_run.h"
+#include "commands/command_run.h"
 #include "state/program_state.h"
 
 std::string UsageText() {

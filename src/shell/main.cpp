@@ -1,7 +1,7 @@
 // MIRECFG.EXE: the set-up program of the Mirefen module for LORD.
+#include "commands/command_run.h"
 #include "platform/start.h"
 #include "shell/command_line.h"
-#include "shell/command_run.h"
 #include "shell/start_up.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,10 @@
+// The main menu: drawn, an option chosen and its action run, until Quit.
 #include "shell/main_menu.h"
 
 #include "config/config_editor.h"
 #include "console/coded_output.h"
-#include "console/keys.h"
 #include "console/option_selector.h"
+#include "console/prompts.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
 #include "platform/pc/console.h"

@@ -1,3 +1,5 @@
+// Start-up: the configuration summary and the main menu, or the first-run choices; the whole
+// interactive run.
 #include "shell/start_up.h"
 
 #include <string>
@@ -5,23 +7,19 @@
 #include "config/auto_config.h"
 #include "config/copy_config.h"
 #include "config/igm_config.h"
+#include "config/program_folder.h"
 #include "console/coded_output.h"
-#include "console/keys.h"
 #include "console/option_selector.h"
+#include "console/prompts.h"
 #include "console/text_utils.h"
-#include "files/file_locks.h"
-#include "platform/dos/dos.h"
 #include "platform/pc/console.h"
+#include "reports/version_banner.h"
 #include "shell/main_menu.h"
 #include "state/program_state.h"
-#include "state/version_banner.h"
 
 namespace console = platform::console;
 
 namespace {
-
-// The length of the program's own name, MIRECFG.EXE: cut off its path to give its directory.
-constexpr std::size_t kOwnNameLength = 11;
 
 // Writes a line at the cursor through the positioned writer, ending the line.
 void WriteLineAtCursor(Text255 text) {
@@ -30,11 +28,7 @@ void WriteLineAtCursor(Text255 text) {
 
 // The summary of a configuration file found in the program's directory, then the main menu.
 void ShowConfigurationAndRunMenu() {
-  WriteBlankLine();
-  WriteCodedLn("     `!MIRECFG`#" + VersionText + " `0for `$" + IgmTitle + " `#LORD IGM:");
-  WriteBlankLine();
-  WriteCodedLn("    `$" + VersionText + " `0compile date:  `%" + CompileDateText + "`0.");
-  WriteBlankLine();
+  ShowVersionHeading();
   WriteCodedLn("    `!Reading current data from `#Mirefen.CFG `!file now `%...");
   WriteBlankLine();
   WriteCodedLn("    `%Using file:  `0" + ConfigFile);
@@ -117,28 +111,12 @@ void RunFirstRun() {
 
 }  // namespace
 
-bool LocateConfiguration() {
-  IgmPath = StartDir;
-  ConfigFile = IgmPath + "MIREFEN.CFG";
-  return FileExists(ConfigFile);
-}
-
 void StartUp() {
   if (LocateConfiguration()) {
     ShowConfigurationAndRunMenu();
   } else {
     RunFirstRun();
   }
-}
-
-void StartProgramState() {
-  LordPath = " ";
-  console::ClearScreen();
-  const std::string own_path = platform::dos::OwnFullPath();
-  StartDir = own_path.size() > kOwnNameLength ? own_path.substr(0, own_path.size() - kOwnNameLength)
-                                              : std::string();
-  IgmPath = StartDir;
-  IsInstalled = 0;
 }
 
 void RunProgram() {

@@ -1,3 +1,4 @@
+// The program-wide variables with their start values, and the reset to them.
 #include "state/program_state.h"
 
 Text255 StartDir;

@@ -8,7 +8,7 @@
 
 #include "platform/front_end.h"
 #include "platform/pc/console.h"
-#include "state/version_banner.h"
+#include "reports/version_banner.h"
 #include "support/batch_run.h"
 #include "support/report_lines.h"
 #include "support/temp_tree.h"

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -289,3 +291,157 @@ TEST(ListPairingRule, PairsTheLinesOutsideCommentsAndEmptyLines) {
     EXPECT_EQ(pairing.AwaitsNameLine(), c.awaits_name_line);
   }
 }
+
+namespace {
+
+using testing_support::Lines;
+
+constexpr char kListName[] = "C:\\DOORS\\LORD\\3RDPARTY.DAT";
+
+// One line as the list's reader gives it.
+struct SeenLine {
+  std::string text;
+  ListLineRole role;
+  std::int64_t number;
+  std::int64_t entry;
+  bool ended = true;
+  bool operator==(const SeenLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SeenLine& line) {
+  return out << "{\"" << line.text.substr(0, 40) << "\" (" << line.text.size() << " chars), role "
+             << static_cast<int>(line.role) << ", line " << line.number << ", entry " << line.entry
+             << (line.ended ? "" : ", goes on") << "}";
+}
+
+SeenLine Seen(const ListLine& line) {
+  return {std::string(line.text), line.role, line.number, line.entry, line.ended};
+}
+
+class ListReaderTest : public testing_support::ProgramTest {
+ protected:
+  ListReaderTest() { tree.MakeDir("DOORS/LORD"); }
+
+  // Every line the reader gives for the list's bytes, and whether the last entry then lacks its
+  // name line.
+  std::vector<SeenLine> Visit(const std::string& bytes, bool* awaits_name_line = nullptr) {
+    tree.WriteFile(kList, bytes);
+    std::vector<SeenLine> seen;
+    EXPECT_EQ(Run([&] {
+                ListReader list(kListName, "Test");
+                list.VisitLines([&](const ListLine& line) { seen.push_back(Seen(line)); });
+                if (awaits_name_line) *awaits_name_line = list.AwaitsNameLine();
+              }),
+              std::nullopt);
+    return seen;
+  }
+};
+
+TEST_F(ListReaderTest, GivesEachLineWithItsRoleAndPosition) {
+  constexpr ListLineRole O = ListLineRole::kOutsideEntries, P = ListLineRole::kProgramLine,
+                         N = ListLineRole::kNameLine;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<SeenLine> lines;
+    bool awaits_name_line;
+  };
+  const std::string long_name(1500, 'N');
+  const Case cases[] = {
+      {"an empty file", "", {}, false},
+      {"a header and two entries",
+       Lines({";header", "A.EXE", "Alpha", "B.EXE", "Beta"}),
+       {{";header", O, 1, 0},
+        {"A.EXE", P, 2, 1},
+        {"Alpha", N, 3, 1},
+        {"B.EXE", P, 4, 2},
+        {"Beta", N, 5, 2}},
+       false},
+      {"a comment and an empty line inside an entry",
+       Lines({"A.EXE", ";note", "", "Alpha", ""}),
+       {{"A.EXE", P, 1, 1}, {";note", O, 2, 1}, {"", O, 3, 1}, {"Alpha", N, 4, 1}, {"", O, 5, 1}},
+       false},
+      {"a name line starting with ; shifts the pairs",
+       Lines({"A.EXE", ";Alpha", "B.EXE", "Beta"}),
+       {{"A.EXE", P, 1, 1}, {";Alpha", O, 2, 1}, {"B.EXE", N, 3, 1}, {"Beta", P, 4, 2}},
+       true},
+      {"lone LFs, and a last line without a line end",
+       "A.EXE\nAlpha\nB.EXE",
+       {{"A.EXE", P, 1, 1}, {"Alpha", N, 2, 1}, {"B.EXE", P, 3, 2}},
+       true},
+      {"character 26 ends the list",
+       Lines({"A.EXE", "Alpha"}) + "\x1a" + Lines({"B.EXE", "Beta"}),
+       {{"A.EXE", P, 1, 1}, {"Alpha", N, 2, 1}},
+       false},
+      {"a long line cut, its rest skipped",
+       Lines({"A.EXE", long_name, "B.EXE", "Beta"}),
+       {{"A.EXE", P, 1, 1},
+        {std::string(kListLineLength, 'N'), N, 2, 1},
+        {"B.EXE", P, 3, 2},
+        {"Beta", N, 4, 2}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool awaits_name_line = !c.awaits_name_line;
+    EXPECT_EQ(Visit(c.bytes, &awaits_name_line), c.lines);
+    EXPECT_EQ(awaits_name_line, c.awaits_name_line);
+    EXPECT_EQ(tree.ReadFile(kList), c.bytes);
+  }
+}
+
+// In pieces, a long line comes as its first piece; the visit reads the rest, or leaves it to be
+// skipped.
+TEST_F(ListReaderTest, InPiecesALongLineGoesOnInItsRest) {
+  const std::string long_line =
+      std::string(1000, 'a') + std::string(1000, 'b') + std::string(500, 'c');
+  tree.WriteFile(kList, Lines({"A.EXE", long_line, long_line, "Gamma"}));
+  for (const bool read_rest : {true, false}) {
+    SCOPED_TRACE(read_rest ? "rest read" : "rest left");
+    std::vector<SeenLine> seen;
+    std::vector<std::string> rests;
+    ASSERT_EQ(Run([&] {
+                ListReader list(kListName, "Test", ListReader::LongLines::kInPieces);
+                list.VisitLines([&](const ListLine& line) {
+                  seen.push_back(Seen(line));
+                  if (!read_rest || line.ended) return;
+                  std::string rest;
+                  for (ListPiece piece{"", false}; !piece.ended;) {
+                    piece = list.ReadRest();
+                    rest += std::string(piece.text) + (piece.ended ? "|" : "+");
+                  }
+                  rests.push_back(rest);
+                });
+              }),
+              std::nullopt);
+    const std::string first = long_line.substr(0, kListLineLength);
+    EXPECT_EQ(seen, (std::vector<SeenLine>{{"A.EXE", ListLineRole::kProgramLine, 1, 1},
+                                           {first, ListLineRole::kNameLine, 2, 1, false},
+                                           {first, ListLineRole::kProgramLine, 3, 2, false},
+                                           {"Gamma", ListLineRole::kNameLine, 4, 2}}));
+    const std::string rest = long_line.substr(kListLineLength, kListLineLength) + "+" +
+                             long_line.substr(2 * kListLineLength) + "|";
+    EXPECT_EQ(rests,
+              read_rest ? (std::vector<std::string>{rest, rest}) : std::vector<std::string>{});
+  }
+}
+
+// A list that cannot be opened ends the program with the error at the routine its user names.
+TEST_F(ListReaderTest, AFailingOpenEndsWithTheUsersRoutine) {
+  struct Case {
+    const char* routine;
+    bool directory;
+    int error;
+  };
+  const Case cases[] = {{"FindIgmEntry", false, 2}, {"status", true, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    if (c.directory) tree.MakeDir(kList);
+    EXPECT_EQ(Run([&] { ListReader list(kListName, c.routine); }), c.error);
+    ASSERT_FALSE(front_end.errors().empty());
+    EXPECT_EQ(front_end.errors().back(), "Runtime error " + std::to_string(c.error) + " at " +
+                                             c.routine + " " + kListName + ".");
+  }
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/front_end.h"
 #include "platform/pc/console.h"
-#include "state/version_banner.h"
+#include "reports/version_banner.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 #include "support/temp_tree.h"

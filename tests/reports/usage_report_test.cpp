@@ -95,92 +95,89 @@ struct Case {
   std::string line2;
 };
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
-      {"every column distinct",
-       {.name = "RED",
-        .visits_today = 2,
-        .wisdom_points = 950,
-        .gold_coins = 12000,
-        .gems = 7,
-        .hit_points_gained = 35,
-        .max_hit_points = 50,
-        .strength_points = 12,
-        .defense_points = 9,
-        .charm_points = 3,
-        .lays = 1,
-        .kids_adopted = 4,
-        .forest_fights = 14},
-       "RED" + Spaces(19) + "950" + Spaces(8) + "50" + Spaces(5) + "12" + Spaces(5) + "9" +
-           Spaces(6) + "3" + Spaces(6) + "7" + Spaces(6) + "2" + Spaces(5),
-       "RED" + Spaces(19) + "12000" + Spaces(6) + "4" + Spaces(8) + "1" + Spaces(7) + "14" +
-           Spaces(7) + "35" + Spaces(7) + Spaces(8)},
-      {"a record of zeros",
-       {},
-       Spaces(22) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
-           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(5),
-       Spaces(22) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" + Spaces(8) + "0" +
-           Spaces(8) + Spaces(8)},
-      {"extreme values, the smallest wisdom filling its column",
-       {.name = "Lowest",
-        .wisdom_points = std::numeric_limits<std::int32_t>::min(),
-        .gold_coins = std::numeric_limits<std::int32_t>::max(),
-        .hit_points_gained = -1,
-        .max_hit_points = 50,
-        .strength_points = -32768,
-        .defense_points = 32767,
-        .lays = 32767,
-        .kids_adopted = -32768,
-        .forest_fights = -32768},
-       "Lowest" + Spaces(16) + "-2147483648" + "50" + Spaces(5) + "-32768 " + "32767  " + "0" +
-           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(5),
-       "Lowest" + Spaces(16) + "2147483647 " + "-32768   " + "32767   " + "-32768   " + "-1" +
-           Spaces(7) + Spaces(8)},
-      {"gems -1, visits 255, sleeping 1",
-       {.name = "Fen Warden Ilse", .visits_today = 255, .gems = -1, .sleeping_at_inn = 1},
-       "Fen Warden Ilse" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
-           Spaces(6) + "0" + Spaces(6) + "-1" + Spaces(5) + "255" + Spaces(3),
-       "Fen Warden Ilse" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
-           Spaces(8) + "0" + Spaces(8) + "Sleeping"},
-      {"a name of 20 characters, sleeping 255",
-       {.name = "ABCDEFGHIJKLMNOPQRST", .sleeping_at_inn = 255},
-       "ABCDEFGHIJKLMNOPQRST  " + std::string("0") + Spaces(10) + "0" + Spaces(6) + "0" +
-           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(5),
-       "ABCDEFGHIJKLMNOPQRST  " + std::string("0") + Spaces(10) + "0" + Spaces(8) + "0" +
-           Spaces(7) + "0" + Spaces(8) + "0" + Spaces(8) + "Sleeping"},
-      {"a name with colour codes, written as stored",
-       {.name = "`!Marsh `#Witch", .visits_today = 5, .sleeping_at_inn = 0},
-       "`!Marsh `#Witch" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
-           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "5" + Spaces(5),
-       "`!Marsh `#Witch" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
-           Spaces(8) + "0" + Spaces(8) + Spaces(8)},
-      {"CR, LF and Ctrl-Z in a name written as ? each, the line kept whole",
-       {.name = "Red\r\nDrake\x1a\rEnd\n", .visits_today = 1},
-       "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
-           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
-       "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
-           Spaces(8) + "0" + Spaces(8) + Spaces(8)},
-      {"an LF as the 17th character of a name, past its first 16",
-       {.name = "Long Name of Sev\n", .visits_today = 1},
-       "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) +
-           "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
-       "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) +
-           "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
-      {"a tab and other control bytes stay as stored beside a Ctrl-Z",
-       {.name = "Tab\there\x01\x1b\x7f Name\x1aX", .visits_today = 1},
-       "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(6) + "0" +
-           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
-       "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(8) + "0" +
-           Spaces(7) + "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
-      {"a length byte above 20 takes the 20 characters of the field",
-       {.name = "Twenty Chars Exactly", .name_length = 200, .visits_today = 9},
-       "Twenty Chars Exactly  " + std::string("0") + Spaces(10) + "0" + Spaces(6) + "0" +
-           Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "9" + Spaces(5),
-       "Twenty Chars Exactly  " + std::string("0") + Spaces(10) + "0" + Spaces(8) + "0" +
-           Spaces(7) + "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
-  };
-  return cases;
-}
+const std::vector<Case> kCases = {
+    {"every column distinct",
+     {.name = "RED",
+      .visits_today = 2,
+      .wisdom_points = 950,
+      .gold_coins = 12000,
+      .gems = 7,
+      .hit_points_gained = 35,
+      .max_hit_points = 50,
+      .strength_points = 12,
+      .defense_points = 9,
+      .charm_points = 3,
+      .lays = 1,
+      .kids_adopted = 4,
+      .forest_fights = 14},
+     "RED" + Spaces(19) + "950" + Spaces(8) + "50" + Spaces(5) + "12" + Spaces(5) + "9" +
+         Spaces(6) + "3" + Spaces(6) + "7" + Spaces(6) + "2" + Spaces(5),
+     "RED" + Spaces(19) + "12000" + Spaces(6) + "4" + Spaces(8) + "1" + Spaces(7) + "14" +
+         Spaces(7) + "35" + Spaces(7) + Spaces(8)},
+    {"a record of zeros",
+     {},
+     Spaces(22) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
+         Spaces(6) + "0" + Spaces(6) + "0" + Spaces(5),
+     Spaces(22) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" + Spaces(8) + "0" +
+         Spaces(8) + Spaces(8)},
+    {"extreme values, the smallest wisdom filling its column",
+     {.name = "Lowest",
+      .wisdom_points = std::numeric_limits<std::int32_t>::min(),
+      .gold_coins = std::numeric_limits<std::int32_t>::max(),
+      .hit_points_gained = -1,
+      .max_hit_points = 50,
+      .strength_points = -32768,
+      .defense_points = 32767,
+      .lays = 32767,
+      .kids_adopted = -32768,
+      .forest_fights = -32768},
+     "Lowest" + Spaces(16) + "-2147483648" + "50" + Spaces(5) + "-32768 " + "32767  " + "0" +
+         Spaces(6) + "0" + Spaces(6) + "0" + Spaces(5),
+     "Lowest" + Spaces(16) + "2147483647 " + "-32768   " + "32767   " + "-32768   " + "-1" +
+         Spaces(7) + Spaces(8)},
+    {"gems -1, visits 255, sleeping 1",
+     {.name = "Fen Warden Ilse", .visits_today = 255, .gems = -1, .sleeping_at_inn = 1},
+     "Fen Warden Ilse" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
+         Spaces(6) + "0" + Spaces(6) + "-1" + Spaces(5) + "255" + Spaces(3),
+     "Fen Warden Ilse" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
+         Spaces(8) + "0" + Spaces(8) + "Sleeping"},
+    {"a name of 20 characters, sleeping 255",
+     {.name = "ABCDEFGHIJKLMNOPQRST", .sleeping_at_inn = 255},
+     "ABCDEFGHIJKLMNOPQRST  " + std::string("0") + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) +
+         "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(5),
+     "ABCDEFGHIJKLMNOPQRST  " + std::string("0") + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) +
+         "0" + Spaces(8) + "0" + Spaces(8) + "Sleeping"},
+    {"a name with colour codes, written as stored",
+     {.name = "`!Marsh `#Witch", .visits_today = 5, .sleeping_at_inn = 0},
+     "`!Marsh `#Witch" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
+         Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "5" + Spaces(5),
+     "`!Marsh `#Witch" + Spaces(7) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
+         Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+    {"CR, LF and Ctrl-Z in a name written as ? each, the line kept whole",
+     {.name = "Red\r\nDrake\x1a\rEnd\n", .visits_today = 1},
+     "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
+         Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+     "Red??Drake??End?" + Spaces(6) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
+         Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+    {"an LF as the 17th character of a name, past its first 16",
+     {.name = "Long Name of Sev\n", .visits_today = 1},
+     "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) + "0" +
+         Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+     "Long Name of Sev?" + Spaces(5) + "0" + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) + "0" +
+         Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+    {"a tab and other control bytes stay as stored beside a Ctrl-Z",
+     {.name = "Tab\there\x01\x1b\x7f Name\x1aX", .visits_today = 1},
+     "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(6) + "0" +
+         Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "1" + Spaces(5),
+     "Tab\there\x01\x1b\x7f Name?X" + Spaces(4) + "0" + Spaces(10) + "0" + Spaces(8) + "0" +
+         Spaces(7) + "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+    {"a length byte above 20 takes the 20 characters of the field",
+     {.name = "Twenty Chars Exactly", .name_length = 200, .visits_today = 9},
+     "Twenty Chars Exactly  " + std::string("0") + Spaces(10) + "0" + Spaces(6) + "0" + Spaces(6) +
+         "0" + Spaces(6) + "0" + Spaces(6) + "0" + Spaces(6) + "9" + Spaces(5),
+     "Twenty Chars Exactly  " + std::string("0") + Spaces(10) + "0" + Spaces(8) + "0" + Spaces(7) +
+         "0" + Spaces(8) + "0" + Spaces(8) + Spaces(8)},
+};
 
 class UsageReportTest : public testing_support::ProgramTest {
  protected:
@@ -202,7 +199,7 @@ class UsageReportTest : public testing_support::ProgramTest {
 };
 
 TEST_F(UsageReportTest, EachRecordGivesItsTwoLines) {
-  for (const Case& c : Cases()) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(c.line1.size(), 74u);
     ASSERT_EQ(c.line2.size(), 76u);
@@ -269,7 +266,7 @@ TEST_F(UsageReportTest, EveryValueOfEveryNumberColumnIsItsDecimalText) {
 TEST_F(UsageReportTest, EveryRecordInFileOrderInBothReports) {
   std::vector<Player> players;
   std::vector<std::string> lines1, lines2;
-  for (const Case& c : Cases()) {
+  for (const Case& c : kCases) {
     players.push_back(c.player);
     lines1.push_back(c.line1);
     lines2.push_back(c.line2);
@@ -287,7 +284,7 @@ TEST_F(UsageReportTest, EmptyDatabaseGivesTheHeadingsAlone) {
 }
 
 TEST_F(UsageReportTest, RunsInARowRewriteAnOldFileUnderItsOwnSpelling) {
-  const Case& red = Cases()[0];
+  const Case& red = kCases[0];
   tree.WriteFile(kDatabase, Record(red.player));
   std::string old_report;
   for (int i = 0; i < 40; ++i) old_report += "an older, longer report line\r\n";
@@ -299,7 +296,7 @@ TEST_F(UsageReportTest, RunsInARowRewriteAnOldFileUnderItsOwnSpelling) {
 }
 
 TEST_F(UsageReportTest, DatabaseNotAWholeNumberOfRecordsEndsWithError100) {
-  const std::string two = Record(Cases()[0].player) + Record(Cases()[1].player);
+  const std::string two = Record(kCases[0].player) + Record(kCases[1].player);
   for (std::size_t size : {std::size_t{114}, std::size_t{116}, std::size_t{1}}) {
     SCOPED_TRACE(size);
     tree.WriteFile(kDatabase, two.substr(0, size));
@@ -316,7 +313,7 @@ TEST_F(UsageReportTest, DatabaseNotAWholeNumberOfRecordsEndsWithError100) {
 }
 
 TEST_F(UsageReportTest, BothLocksHeldAtEveryOpenOfEachPass) {
-  tree.WriteFile(kDatabase, Database({Cases()[0].player, Cases()[3].player}));
+  tree.WriteFile(kDatabase, Database({kCases[0].player, kCases[3].player}));
   std::vector<std::string> opened;
   std::vector<std::string> unguarded;
   dos::SetOpenObserver([&](std::string_view dos_name, const std::string&) {
@@ -333,7 +330,7 @@ TEST_F(UsageReportTest, BothLocksHeldAtEveryOpenOfEachPass) {
 TEST_F(UsageReportTest, ReportLockIsTakenBeforeTheDatabaseLock) {
   // A lock of the database left behind by a stopped program: the first pass waits for it to go
   // stale, and while it waits it must already hold the report file's lock.
-  tree.WriteFile(kDatabase, Record(Cases()[0].player));
+  tree.WriteFile(kDatabase, Record(kCases[0].player));
   tree.WriteFile("DOORS/MIRE/MIREPLAY.DAX", "");
   bool report_locked_during_wait = false;
   bool database_lock_still_there = false;
@@ -344,7 +341,7 @@ TEST_F(UsageReportTest, ReportLockIsTakenBeforeTheDatabaseLock) {
   WriteReports();
   EXPECT_TRUE(database_lock_still_there);
   EXPECT_TRUE(report_locked_during_wait);
-  EXPECT_EQ(tree.ReadFile(kReport), ReportFile({Cases()[0].line1}, {Cases()[0].line2}));
+  EXPECT_EQ(tree.ReadFile(kReport), ReportFile({kCases[0].line1}, {kCases[0].line2}));
   EXPECT_FALSE(LockPresent(kDosReport));
   EXPECT_FALSE(LockPresent(kDosDatabase));
 }

@@ -1,4 +1,5 @@
-#include "console/keys.h"
+// The cursor shapes, the pause prompt and the yes/no key.
+#include "console/prompts.h"
 
 #include <cstdint>
 

@@ -1,4 +1,6 @@
-#include "shell/command_run.h"
+// The commands' runner: a flow run on the command front end, its outcome judged from the files,
+// and the answer written as lines or JSON.
+#include "commands/command_run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +15,12 @@
 #include "config/config_editor.h"
 #include "config/copy_config.h"
 #include "config/igm_config.h"
+#include "config/program_folder.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
 #include "platform/front_ends/command_front_end.h"
 #include "platform/start.h"
 #include "reports/report_run.h"
-#include "shell/start_up.h"
 #include "state/program_state.h"
 
 namespace {

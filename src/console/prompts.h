@@ -1,4 +1,5 @@
-// Cursor shapes, the pause prompt and the yes/no key.
+// The prompts that wait for the user: the pause prompt and the yes/no key, with the cursor shapes
+// that show what a prompt or an editor waits for.
 #pragma once
 
 void HideCursor();
