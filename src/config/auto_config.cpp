@@ -8,7 +8,7 @@
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "platform/dos/dos.h"

@@ -5,7 +5,7 @@
 #include "config/igm_config.h"
 #include "console/coded_output.h"
 #include "console/field_editor.h"
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "platform/pc/console.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "platform/pc/console.h"
 #include "platform/pc/pc_keys.h"
 

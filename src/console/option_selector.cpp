@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "console/text_utils.h"
 #include "platform/pc/console.h"
 #include "platform/pc/pc_keys.h"

@@ -4,7 +4,7 @@
 #include "config/config_editor.h"
 #include "console/coded_output.h"
 #include "console/option_selector.h"
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
 #include "platform/pc/console.h"

@@ -10,7 +10,7 @@
 #include "config/program_folder.h"
 #include "console/coded_output.h"
 #include "console/option_selector.h"
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "console/text_utils.h"
 #include "platform/pc/console.h"
 #include "reports/version_banner.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "platform/front_end.h"
 #include "platform/pc/console.h"
 #include "support/test_front_end.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/igm_config.h"
-#include "console/prompts.h"
+#include "console/keys.h"
 #include "lord_test_support.h"
 #include "platform/pc/console.h"
 #include "state/program_state.h"

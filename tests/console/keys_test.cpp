@@ -1,4 +1,4 @@
-#include "console/prompts.h"
+#include "console/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@ using testing_support::RowBackgrounds;
 using testing_support::RowColours;
 using testing_support::RowText;
 
-class PromptsTest : public ::testing::Test {
+class KeysTest : public ::testing::Test {
  protected:
-  PromptsTest() {
+  KeysTest() {
     console::Reset();
     platform::SetFrontEnd(&front_end);
   }
-  ~PromptsTest() override { platform::SetFrontEnd(nullptr); }
+  ~KeysTest() override { platform::SetFrontEnd(nullptr); }
 
   testing_support::TestFrontEnd front_end;
 };
@@ -35,7 +35,7 @@ CursorShape Shape() {
   return console::CurrentScreen().cursor_shape();
 }
 
-TEST_F(PromptsTest, CursorShapes) {
+TEST_F(KeysTest, CursorShapes) {
   struct Case {
     void (*set)();
     CursorShape shape;
@@ -61,7 +61,7 @@ TEST_F(PromptsTest, CursorShapes) {
   EXPECT_FALSE(Shape().hidden());
 }
 
-TEST_F(PromptsTest, PausePromptShowsThePromptWaitsAndBlanksIt) {
+TEST_F(KeysTest, PausePromptShowsThePromptWaitsAndBlanksIt) {
   console::MoveCursor(1, 5);
   console::SetTextColour(12);
   console::SetBackground(3);
@@ -89,7 +89,7 @@ TEST_F(PromptsTest, PausePromptShowsThePromptWaitsAndBlanksIt) {
   EXPECT_EQ(Shape(), (CursorShape{6, 7}));
 }
 
-TEST_F(PromptsTest, PausePromptTakesOneKeyAndLeavesAScanCodePending) {
+TEST_F(KeysTest, PausePromptTakesOneKeyAndLeavesAScanCodePending) {
   struct Case {
     std::string keys;
     std::uint8_t next;
@@ -107,7 +107,7 @@ TEST_F(PromptsTest, PausePromptTakesOneKeyAndLeavesAScanCodePending) {
   }
 }
 
-TEST_F(PromptsTest, ReadYesNoKeys) {
+TEST_F(KeysTest, ReadYesNoKeys) {
   struct Case {
     std::string keys;
     bool answer;

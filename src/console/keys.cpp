@@ -1,5 +1,5 @@
 // The cursor shapes, the pause prompt and the yes/no key.
-#include "console/prompts.h"
+#include "console/keys.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// The prompts that wait for the user: the pause prompt and the yes/no key, with the cursor shapes
+// The keys the user answers with: the pause prompt and the yes/no key, with the cursor shapes
 // that show what a prompt or an editor waits for.
 #pragma once
 
