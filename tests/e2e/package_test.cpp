@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,16 +79,24 @@ TEST(Package, BuiltUnpackedAndRun) {
   EXPECT_NE(field_lines[3].find(", libncursesw6 (>= "), std::string::npos) << field_lines[3];
 
   // Every file and link, as Debian wants them: the manual page and the changelog compressed, the
-  // copyright beside the README.
+  // copyright beside the README, and every page of doc/ under doc/ beside it, where the README's
+  // links find them.
   const Shell contents =
       RunShell("dpkg-deb -c '" + deb + "' | awk '$1 !~ /^d/ { print $6, $7, $8 }'", work.root());
   ASSERT_EQ(contents.status, 0) << contents.output;
-  EXPECT_EQ(Lines(contents.output),
-            (std::vector<std::string>{
-                "./usr/bin/MIRECFG.EXE  ", "./usr/share/doc/mirecfg/README.md  ",
-                "./usr/share/doc/mirecfg/changelog.gz  ", "./usr/share/doc/mirecfg/copyright  ",
-                "./usr/share/man/man1/MIRECFG.EXE.1.gz  ",
-                "./usr/share/man/man1/mirecfg.1.gz -> MIRECFG.EXE.1.gz"}));
+  std::vector<std::string> pages;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSource / "doc"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path().filename().string());
+  ASSERT_FALSE(pages.empty());
+  std::sort(pages.begin(), pages.end());
+  std::vector<std::string> packaged = {
+      "./usr/bin/MIRECFG.EXE  ", "./usr/share/doc/mirecfg/README.md  ",
+      "./usr/share/doc/mirecfg/changelog.gz  ", "./usr/share/doc/mirecfg/copyright  "};
+  for (const std::string& page : pages)
+    packaged.push_back("./usr/share/doc/mirecfg/doc/" + page + "  ");
+  packaged.push_back("./usr/share/man/man1/MIRECFG.EXE.1.gz  ");
+  packaged.push_back("./usr/share/man/man1/mirecfg.1.gz -> MIRECFG.EXE.1.gz");
+  EXPECT_EQ(Lines(contents.output), packaged);
 
   const std::string unpacked = work.Host("unpacked");
   const Shell unpack = RunShell("dpkg-deb -x '" + deb + "' '" + unpacked + "'", work.root());
