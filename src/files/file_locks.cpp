@@ -1,11 +1,11 @@
+// The presence test and the lock routines on DOS names: the wait for a lock with its 55-tick
+// time-out across midnight, and the breaking of a lock taken as abandoned.
 #include "files/file_locks.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/held_locks.h"
 #include "platform/pc/console.h"
 #include "platform/run_error.h"
 
@@ -67,13 +67,8 @@ void LockFile(Text255 name) {
   std::uint32_t waited = 0;  // ticks since the wait began
   bool gone_after_timeout = false;
   for (;;) {
-    std::string host_path;
-    int fd = -1;
-    int error = dos::CreateExclusive(lock.view(), &host_path, &fd);
-    if (error == dos::kOk) {
-      platform::NoteLockTaken(host_path, fd);
-      return;
-    }
+    int error = dos::CreateLock(lock.view());
+    if (error == dos::kOk) return;
     if (error != dos::kFileExists) platform::CheckIo(error, "LockFile", lock.view());
     const std::uint32_t reading = platform::console::TicksSinceMidnight();
     waited += TicksBetween(last_reading, reading);
@@ -103,9 +98,8 @@ void LockFile(Text255 name) {
 void UnlockFile(Text255 name) {
   if (!IsGuardable(name)) return;
   const Text255 lock = LockName(name);
-  dos::HostPath host = dos::ToHostPath(lock.view());
   // Only the lock file this run made goes: one that another run made after breaking ours (a
   // stalled disk, a run stopped in the debugger) is that run's, and stays.
-  if (host.error == dos::kOk && platform::ReleaseLock(host.path) != 0)
-    platform::CheckIo(dos::kAccessDenied, "DeleteIfExists", lock.view());
+  if (int error = dos::RemoveOwnLock(lock.view()); error != dos::kOk)
+    platform::CheckIo(error, "DeleteIfExists", lock.view());
 }

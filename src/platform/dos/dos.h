@@ -87,14 +87,8 @@ int Erase(std::string_view dos_name);
 // Renames a file; an existing file of the new name is replaced in one step.
 int Rename(std::string_view from, std::string_view to);
 // Creates an empty file that must not exist yet (in any spelling of its name), in one step.
-// Gives kFileExists when it is there already, also as a link, which is never followed. With
-// `kept_fd`, a descriptor open on the new file is handed over (the caller closes it).
-int CreateExclusive(std::string_view dos_name, std::string* host_path = nullptr,
-                    int* kept_fd = nullptr);
-// Removes a stale lock file: the name goes, whatever it is (a link too, dangling or not, and
-// never what it names). kFileNotFound when it is gone already; *unbreakable is set, with
-// kAccessDenied, for a folder in its place.
-int BreakStaleLock(std::string_view dos_name, bool* unbreakable);
+// Gives kFileExists when it is there already, also as a link, which is never followed.
+int CreateExclusive(std::string_view dos_name);
 
 // Called at every open for reading, writing or appending (not for presence tests), with the DOS
 // name and the host path; tests use it to look at lock files while a file is open.
@@ -177,6 +171,11 @@ class TextWriter {
  private:
   enum class Mode { kReplace, kCreateNew, kAppend };
   int Open(std::string_view dos_name, Mode mode);
+  // The rest of an opening for appending: where the new text starts, and what puts the file
+  // back as it was.
+  int StartAppend();
+  // The rest of an opening for writing anew: the work file beside the file.
+  int StartWorkFile();
   int Fail(int error);
   void GiveUp();
   int PutInPlace();
@@ -230,6 +229,26 @@ class RecordReader {
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
 };
+
+// ---- Lock files ----
+
+// A lock file is its name alone: it is created and removed as a name, never through a link.
+// The locks this run takes are kept by their files (see held_locks.h), so that a lock that
+// another run made after breaking ours is never taken for ours, and so that a stop from outside
+// removes the locks that are still ours.
+
+// Takes a lock: creates the lock file as CreateExclusive does and keeps it as held by this run.
+// Gives kFileExists while a lock of the name is there, in any spelling.
+int CreateLock(std::string_view lock_name);
+// Removes a stale lock file: the name goes, whatever it is (a link too, dangling or not, and
+// never what it names). kFileNotFound when it is gone already; *unbreakable is set, with
+// kAccessDenied, for a folder in its place.
+int BreakStaleLock(std::string_view lock_name, bool* unbreakable);
+// Gives back the lock this run holds under the name, in any spelling: its lock file goes when it
+// is still the one this run made, and one that another run made after breaking ours stays.
+// kOk also when this run holds no lock there (a name that cannot be resolved finds none);
+// kAccessDenied when the lock file could not be removed.
+int RemoveOwnLock(std::string_view lock_name);
 
 // ---- The program's own path, PATH, search and path names ----
 

@@ -1,15 +1,22 @@
-// Helpers shared by the DOS layer's own files: name resolution details, host error mapping and
-// the checks that stand in for DOS's read-only attribute.
+// Helpers that the DOS room's own files share for names and paths, each under the file that
+// holds it: the resolution of a DOS name, host paths as text, the drive map, case-blind look-up,
+// the link rule and DOS errors. The helpers for opening, reading and writing files are in
+// dos_files_internal.h.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 namespace platform::dos::internal {
+
+// ---- dos_paths.cpp: a DOS name resolved ----
 
 // A DOS name resolved to a host path, with what the caller needs to decide about the target.
 // A symbolic link on the way is followed only where the link rule allows it (see FollowLinks);
@@ -34,6 +41,57 @@ enum class Last { kFollow, kNameOnly };
 // Resolves a DOS name (see ToHostPath) and looks at what is there.
 Resolved Resolve(std::string_view dos_name, Last last = Last::kFollow);
 
+// ---- host_paths.cpp: host paths as text ----
+
+// An absolute host path with ".", ".." and repeated "/" removed; "/" for the root.
+std::string NormaliseHostPath(std::string_view absolute);
+// The folder that holds an absolute host path ("/" for a name at the root), a name in a host
+// folder, and the last name of a host path.
+std::string ParentOf(const std::string& path);
+std::string Child(const std::string& folder, const std::string& name);
+std::string LastComponent(const std::string& path);
+// The process's real current directory ("/" when it cannot be read).
+std::string RealCurrentDirectory();
+// Splits on any of the separators, dropping empty pieces.
+std::vector<std::string> SplitComponents(std::string_view text, std::string_view separators);
+// ASCII upper case, as DOS stores names.
+std::string UpperAscii(std::string_view text);
+// The same for one character, and whether it is an ASCII letter (a drive letter, a letter of a
+// name whose case does not matter).
+inline char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// ---- drive_map.cpp: the drive map and where the program stands ----
+
+// The mapped drive of a letter in either case, or nullptr.
+const DriveMapping* FindDrive(char letter);
+// The current drive and the host components of the current directory below its root. A current
+// directory that the drive map does not cover counts as the root of the first drive.
+const DriveMapping* CurrentLocation(std::vector<std::string>* components);
+
+// ---- name_lookup.cpp: case-blind look-up ----
+
+// Calls `visit` with the name of each entry of the host folder but "." and "..", until it returns
+// false. Returns 0 when the folder was opened and listed to its end (or the visit stopped it),
+// else the host's errno: a listing that fails part-way is an error, never its end.
+int ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& visit);
+// The spelling of `name` in the host directory: the exact name when it is there, else the first
+// entry in sorted order that differs only in letter case (in a burst, see LookupBurst, asked of
+// the file system spelling by spelling for a short name). A directory that is there but cannot
+// be opened or read to the end of its listing sets *error: the name is then not known to be
+// missing.
+std::optional<std::string> LookUpSpelling(const std::string& directory, const std::string& name,
+                                          int* error);
+// Whether another entry in the folder differs from `name` only in letter case; nothing when the
+// folder cannot be listed.
+std::optional<bool> HasOtherSpelling(const std::string& folder, const std::string& name);
+
+// ---- link_rule.cpp: when a link is followed ----
+
 // Follows the symbolic links in a host path below `trusted_root`, a folder given by the person
 // running the program. In a folder that accounts other than its owner may write, a link is
 // followed only when it belongs to the runner, to root or to the folder's owner (the rule the
@@ -42,50 +100,16 @@ Resolved Resolve(std::string_view dos_name, Last last = Last::kFollow);
 // with every link followed, and *link_at_end when the last component was a link.
 int FollowLinks(const std::string& trusted_root, const std::vector<std::string>& components,
                 Last last, std::string* path, bool* link_at_end);
-
-// The DOS error number for a failed host call; `writing` turns unknown write failures into
-// disk write errors instead of access denied.
-int ErrorFromErrno(int host_errno, bool writing);
-
-// True when a file or folder has a write bit, or a read bit, in its mode at all. DOS knows only
-// a read-only attribute; a mode without any write bit stands for it, also for root.
-inline bool HasWriteBit(mode_t mode) {
-  return (mode & 0222) != 0;
-}
-inline bool HasReadBit(mode_t mode) {
-  return (mode & 0444) != 0;
-}
-
-// kOk when new entries may be made in (or removed from) the folder, else kAccessDenied or
-// kPathNotFound.
-int CheckFolderWritable(const std::string& folder);
-
-// Calls `visit` with the name of each entry of the host folder but "." and "..", until it returns
-// false. Returns 0 when the folder was opened and listed to its end (or the visit stopped it),
-// else the host's errno: a listing that fails part-way is an error, never its end.
-int ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& visit);
-
 // True when accounts other than the folder's owner may make and remove names in it (a group or
 // others write bit), or when it cannot be looked at.
 bool OthersMayWrite(const std::string& folder);
 
+// ---- dos_errors.cpp: DOS errors ----
+
+// The DOS error number for a failed host call; `writing` turns unknown write failures into
+// disk write errors instead of access denied.
+int ErrorFromErrno(int host_errno, bool writing);
 // Keeps the reason for a refusal, for RefusalNote.
 void NoteRefusal(std::string note);
-
-// Tells the open observer about an open.
-void NotifyOpen(std::string_view dos_name, const std::string& host_path);
-
-// An absolute host path with ".", ".." and repeated "/" removed; "/" for the root.
-std::string NormaliseHostPath(std::string_view absolute);
-// The folder that holds an absolute host path ("/" for a name at the root), and a name in a
-// host folder.
-std::string ParentOf(const std::string& path);
-std::string Child(const std::string& folder, const std::string& name);
-// The process's real current directory ("/" when it cannot be read).
-std::string RealCurrentDirectory();
-// Splits on any of the separators, dropping empty pieces.
-std::vector<std::string> SplitComponents(std::string_view text, std::string_view separators);
-// ASCII upper case, as DOS stores names.
-std::string UpperAscii(std::string_view text);
 
 }  // namespace platform::dos::internal

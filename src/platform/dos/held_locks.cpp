@@ -1,5 +1,5 @@
-#include "platform/dos/held_locks.h"
-
+// The registry of held locks, work files and appends, walked without the heap so that a signal
+// handler can put everything back.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include "platform/dos/held_locks_internal.h"
 
 namespace platform {
 

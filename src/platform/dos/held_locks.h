@@ -1,38 +1,11 @@
 // The lock files this process created and still holds, the work files it is writing and the
 // files it is appending to, so that they can be removed or put back when the program is stopped
 // from outside (a signal, a closed output or the end of batch input), and so that a lock broken
-// by another run is never taken for ours.
+// by another run is never taken for ours. The DOS room's files note them as they go (see
+// held_locks_internal.h); the front ends and the signal handler call these two.
 #pragma once
 
-#include <sys/types.h>
-
-#include <string_view>
-
 namespace platform {
-
-// A lock just created at the host path; `fd` is open on it and stays open while it is held, so
-// that the lock is known by its file, not by its name: one that another run made after breaking
-// ours is never taken for ours.
-void NoteLockTaken(std::string_view host_path, int fd);
-// Gives a lock back: removes the lock file when it is still the one this process made (one that
-// another run made after breaking ours stays). Returns 0, or the errno of a failed removal.
-int ReleaseLock(std::string_view host_path);
-// True when this process holds the lock of the file at the host path: the lock beside it, named
-// after it with its last character replaced by X, in any spelling.
-bool HoldsLockOf(std::string_view guarded_host_path);
-// The host path of a lock this process took that another run has broken since (nullptr when
-// every held lock is still ours). A run whose lock was broken must not put its result in place.
-const char* BrokenLock();
-
-// A work file being written, removed if the program is stopped before it is in place.
-void NoteWorkFile(std::string_view host_path);
-void ForgetWorkFile(std::string_view host_path);
-
-// An append in progress to the file open on `fd`: put back as it was before it (cut to
-// `old_size`, and `tail`, its bytes from `start` on, written back) if the program is stopped
-// before the append is done. Returns a handle for ForgetAppend, or -1 when it could not be kept.
-int NoteAppend(int fd, off_t old_size, off_t start, std::string_view tail);
-void ForgetAppend(int handle);
 
 // Puts back every append in progress, removes every lock still held that is still ours, and
 // every work file not yet in place.

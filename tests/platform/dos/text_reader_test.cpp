@@ -1,6 +1,7 @@
-// Text lines read from files larger than the reader's buffer: line ends, byte 26 and cut lines
-// that fall on a buffer's edge read as anywhere else. The reader is set against the rules
-// followed byte by byte over the whole file.
+// Text lines read from real files: line ends at CR, CR LF or a lone LF, byte 26 as the end of
+// the file, lines cut to a length or read in pieces; and in files larger than the reader's
+// buffer, line ends, bytes 26 and cut lines that fall on a buffer's edge read as anywhere else,
+// the reader set against the rules followed byte by byte over the whole file.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,6 +15,11 @@
 namespace {
 
 namespace dos = platform::dos;
+
+class TextReaderTest : public ::testing::Test {
+ protected:
+  testing_support::TempTree tree;
+};
 
 // What a reader of the rules yields, one byte at a time: a line ends at CR (an LF right after it
 // goes with it) or a lone LF; byte 26 ends the file.
@@ -125,6 +131,101 @@ TEST(TextReaderBuffers, LinesCutAndInPiecesAgreeWithTheRulesAcrossBufferEdges) {
       }
       ASSERT_EQ(lines, expected.lines) << "pieces of " << piece_size;
     }
+  }
+}
+
+TEST_F(TextReaderTest, LinesEndAtCrCrLfOrLoneLfAndTheFileAtCtrlZ) {
+  const std::string long_line = std::string(255, 'a') + std::string(45, 'b');
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;  // read with ReadLine until AtEnd
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\rC", {"A", "B", "C"}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\n\rB\r\r\nC", {"A", "", "B", "", "C"}},
+      {"\r\n\r\n", {"", ""}},
+      {"A\r\nB\x1a"
+       "C\r\nD\r\n",
+       {"A", "B"}},
+      {"\x1a"
+       "A\r\n",
+       {}},
+      {"A\r\n\x1a", {"A"}},
+      {"A\r\n\n", {"A", ""}},
+      {long_line + "\r\nNEXT\r\n", {std::string(255, 'a'), "NEXT"}},
+      {long_line + "\nNEXT", {std::string(255, 'a'), "NEXT"}},
+      {long_line + "\x1a", {std::string(255, 'a')}},
+      {std::string("\x00\xff\x01\r\n", 5), {std::string("\x00\xff\x01", 3)}},
+  };
+  for (const Case& c : cases) {
+    tree.WriteFile("TEXT.TXT", c.bytes);
+    dos::TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\text.txt"), dos::kOk);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd() && lines.size() < 10) lines.push_back(reader.ReadLine());
+    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes);
+    // Past the end every line is empty, without error.
+    EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.error(), dos::kOk);
+    EXPECT_EQ(reader.Close(), dos::kOk);
+  }
+}
+
+TEST_F(TextReaderTest, LinesAreCutToTheAskedLengthOrReadInPieces) {
+  const std::string long_line = std::string(255, 'a') + std::string(45, 'b');
+  tree.WriteFile("OUT.7", long_line + "\r\n" + long_line + "\r\nTHIRD\r\n");
+  dos::TextReader reader;
+  ASSERT_EQ(reader.Open("OUT.7"), dos::kOk);
+  EXPECT_EQ(reader.ReadLine(10), "aaaaaaaaaa");
+  std::string pieces;
+  bool line_ended = false;
+  for (int n = 0; n < 5 && !line_ended; ++n) pieces += reader.ReadLinePiece(100, &line_ended);
+  EXPECT_TRUE(line_ended);
+  EXPECT_EQ(pieces, long_line);
+  EXPECT_EQ(reader.ReadLine(), "THIRD");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+// A line read in pieces of four: each piece, and whether the line ended with it. A line end
+// right after a full piece ends the line with that piece; the reading rules stay as for lines.
+TEST_F(TextReaderTest, PiecesOfALineEndWhereTheLineEnds) {
+  using Piece = std::pair<std::string, bool>;
+  struct Case {
+    std::string bytes;
+    std::vector<Piece> pieces;  // read until AtEnd
+  };
+  const Case cases[] = {
+      {"ABCDEFGH\r\nIJ\r\n", {{"ABCD", false}, {"EFGH", true}, {"IJ", true}}},
+      {"ABCDE\nF", {{"ABCD", false}, {"E", true}, {"F", true}}},
+      {"ABCDEFGH\rX", {{"ABCD", false}, {"EFGH", true}, {"X", true}}},
+      {"ABCD\x1a"
+       "EFGH\r\n",
+       {{"ABCD", true}}},
+      {"ABCDE\x1a", {{"ABCD", false}, {"E", true}}},
+      {"\r\n\r\nAB", {{"", true}, {"", true}, {"AB", true}}},
+      {"ABCDEFG", {{"ABCD", false}, {"EFG", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    tree.WriteFile("TEXT.TXT", c.bytes);
+    dos::TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\text.txt"), dos::kOk);
+    std::vector<Piece> pieces;
+    while (!reader.AtEnd() && pieces.size() < 10) {
+      bool line_ended = false;
+      std::string piece = reader.ReadLinePiece(4, &line_ended);
+      pieces.emplace_back(piece, line_ended);
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    bool line_ended = false;
+    EXPECT_EQ(reader.ReadLinePiece(4, &line_ended), "");
+    EXPECT_TRUE(line_ended);
+    EXPECT_EQ(reader.error(), dos::kOk);
   }
 }
 

@@ -1,0 +1,86 @@
+// Helpers that the DOS room's file operations, readers and writers share, each under the file
+// that holds it: the checks before a file is opened and the opens themselves, and the putting of
+// a new file in place. The helpers for names and paths are in dos_internal.h.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_internal.h"
+
+namespace platform::dos::internal {
+
+// Large buffers: the report files and the player database can run to many megabytes.
+inline constexpr std::size_t kBufferSize = 1 << 16;
+// The byte that ends a text file.
+inline constexpr int kEndOfFileByte = 26;
+
+// ---- dos_open.cpp: the checks before an open, and the opens ----
+
+// True when a file or folder has a write bit, or a read bit, in its mode at all. DOS knows only
+// a read-only attribute; a mode without any write bit stands for it, also for root.
+inline bool HasWriteBit(mode_t mode) {
+  return (mode & 0222) != 0;
+}
+inline bool HasReadBit(mode_t mode) {
+  return (mode & 0444) != 0;
+}
+
+// kOk when new entries may be made in (or removed from) the folder, else kAccessDenied or
+// kPathNotFound.
+int CheckFolderWritable(const std::string& folder);
+// The checks before a file is opened for reading: it must be a readable regular file.
+int CheckReadable(const Resolved& target);
+// The checks before a file is written, emptied or erased: a regular file, not read-only, and in
+// a folder that is not read-only (the folder whose entry changes).
+int CheckWritable(const Resolved& target, const std::string& folder);
+// The checks before a file is replaced or appended to: those above, and the runner must be
+// allowed to write the file itself. A rename needs only the folder's right, but a file that is
+// not the runner's to write is not the runner's to replace.
+int CheckReplaceable(const Resolved& target);
+
+// Opens a regular file, never through a link and never waiting: a FIFO or a device put in its
+// place is refused as soon as it is opened. Gives the descriptor, or -1 with the DOS error.
+int OpenRegular(const std::string& path, int flags, bool writing, int* error);
+// Opens a host file as a buffered stream; on failure returns the DOS error.
+int OpenStream(const std::string& path, int flags, const char* mode, bool writing,
+               std::FILE** file);
+
+// Tells the open observer about an open.
+void NotifyOpen(std::string_view dos_name, const std::string& host_path);
+
+// ---- dos_replace.cpp: putting a new file in place ----
+
+// kOk while every lock this process holds is still its own. A lock taken as stale and broken by
+// another run means that run may be writing the same files now: nothing of ours goes in place.
+int CheckLocksStillOurs();
+
+// Creates the work file of a file written anew beside it: a name that was not there before,
+// made in one step (never through a link someone left there), readable and writable by the
+// runner alone until Close gives it its final mode.
+int CreateWorkFile(const std::string& target, std::string* work, int* fd);
+// The work files of `target` that a run stopped by a kill or a power cut left behind. Called
+// while this process holds the target's lock: any other run that wrote one has given it up.
+void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name);
+
+// Gives a new file its final owner, group and mode before it is put in place: those of the file
+// it replaces (`replaced`), as far as the runner may set them, or a new file's mode when it
+// replaces none. A set-uid or set-gid bit whose owner or group could not be kept is dropped.
+int GiveFinalAttributes(int fd, const struct stat* replaced);
+
+// Puts a folder's entries on disk. Some file systems cannot flush a folder; they say so with
+// EINVAL, ENOSYS, EOPNOTSUPP or EROFS, and there is nothing more to do.
+int FlushFolder(const std::string& folder);
+// Puts a file's data on disk, as FlushFolder does for folders: a file system that cannot flush
+// says so in the same way.
+bool FlushFile(int fd);
+
+// True for the answers of a file system that does not have a call at all (FAT, SMB without Unix
+// extensions, many FUSE file systems), as against one that refused it to this runner.
+bool Unsupported(int host_errno);
+
+}  // namespace platform::dos::internal

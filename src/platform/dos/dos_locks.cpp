@@ -1,0 +1,111 @@
+// Lock files by their DOS names: the exclusive create that takes a lock, the removal of a
+// stale one, and the giving back of the locks this run holds, which held_locks.cpp keeps by their
+// files so that a lock another run made after breaking ours is never taken for ours.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_files_internal.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/held_locks_internal.h"
+
+namespace platform::dos {
+
+namespace {
+
+using internal::HasOtherSpelling;
+using internal::LastComponent;
+using internal::Resolved;
+
+// An exclusive create that found the name taken is tried this many times in all, while the name
+// turns out to have been gone.
+constexpr int kCreateAttempts = 3;
+
+// True when the name is not there when it is opened. On a network file system an exclusive
+// create can be refused from the client's memory of the folder, after the name went on the
+// server; an open is asked of the server, and one that finds nothing makes the client forget.
+bool GoneOnOpen(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == ENOENT;
+}
+
+// The exclusive create of CreateExclusive. With `kept_fd`, a descriptor open on the new file is
+// handed over (the caller closes it), and *host_path is set to the file's host path.
+int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* kept_fd) {
+  Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
+  if (target.error != kOk) return target.error;
+  if (int error = internal::CheckFolderWritable(target.parent); error != kOk)
+    return target.exists ? kFileExists : error;
+  // Whether the name is free is asked of the file system by the create itself, never taken from
+  // the look above: a network file system answers that from what it saw a while ago.
+  int fd = -1;
+  for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
+    fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
+    if (!GoneOnOpen(target.path)) return kFileExists;
+    // The name only looked taken; made anew, it is spelled as a new name is.
+    target.path = internal::Child(target.parent, internal::UpperAscii(LastComponent(target.path)));
+  }
+  if (fd < 0) return kFileExists;
+  const int kept = kept_fd != nullptr ? dup(fd) : -1;
+  auto give_up = [&](int error) {
+    unlink(target.path.c_str());
+    if (kept >= 0) close(kept);
+    return error;
+  };
+  if (close(fd) != 0 || (kept_fd != nullptr && kept < 0)) return give_up(kDiskWriteError);
+  // Another process may have made the same name in another spelling at the same moment: the
+  // name is then taken, and ours goes again.
+  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false))
+    return give_up(kFileExists);
+  if (host_path != nullptr) *host_path = target.path;
+  if (kept_fd != nullptr) *kept_fd = kept;
+  return kOk;
+}
+
+}  // namespace
+
+int CreateExclusive(std::string_view dos_name) {
+  return CreateExclusiveFile(dos_name, nullptr, nullptr);
+}
+
+int CreateLock(std::string_view lock_name) {
+  std::string host_path;
+  int fd = -1;
+  const int error = CreateExclusiveFile(lock_name, &host_path, &fd);
+  if (error == kOk) platform::NoteLockTaken(host_path, fd);
+  return error;
+}
+
+int BreakStaleLock(std::string_view lock_name, bool* unbreakable) {
+  *unbreakable = false;
+  Resolved lock = internal::Resolve(lock_name, internal::Last::kNameOnly);
+  if (lock.error != kOk) return lock.error;
+  if (!lock.exists) return kFileNotFound;
+  if (S_ISDIR(lock.info.st_mode)) {
+    *unbreakable = true;
+    return kAccessDenied;
+  }
+  if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
+  if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
+  return kOk;
+}
+
+int RemoveOwnLock(std::string_view lock_name) {
+  const Resolved lock = internal::Resolve(lock_name, internal::Last::kNameOnly);
+  if (lock.error != kOk) return kOk;
+  // Only the lock file this run made goes: one that another run made after breaking ours (a
+  // stalled disk, a run stopped in the debugger) is that run's, and stays.
+  return platform::ReleaseLock(lock.path) == 0 ? kOk : kAccessDenied;
+}
+
+}  // namespace platform::dos

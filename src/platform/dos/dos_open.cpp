@@ -1,0 +1,98 @@
+// What a file and its folder must be before a file is opened, written or erased (the checks that
+// stand in for DOS's read-only attribute), the opens of regular files that never follow a link
+// or wait, and the observer that hears of every open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_files_internal.h"
+#include "platform/dos/dos_internal.h"
+
+namespace platform::dos {
+
+namespace {
+
+OpenObserver open_observer;
+
+}  // namespace
+
+void SetOpenObserver(OpenObserver observer) {
+  open_observer = std::move(observer);
+}
+
+namespace internal {
+
+void NotifyOpen(std::string_view dos_name, const std::string& host_path) {
+  if (open_observer) open_observer(dos_name, host_path);
+}
+
+int CheckFolderWritable(const std::string& folder) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
+  return HasWriteBit(info.st_mode) ? kOk : kAccessDenied;
+}
+
+int CheckReadable(const Resolved& target) {
+  if (target.error != kOk) return target.error;
+  if (!target.exists) return kFileNotFound;
+  if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
+  if (!internal::HasReadBit(target.info.st_mode)) return kAccessDenied;
+  return kOk;
+}
+
+int CheckWritable(const Resolved& target, const std::string& folder) {
+  if (target.error != kOk) return target.error;
+  if (target.exists) {
+    if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
+    if (!internal::HasWriteBit(target.info.st_mode)) return kAccessDenied;
+  }
+  return internal::CheckFolderWritable(folder);
+}
+
+int CheckReplaceable(const Resolved& target) {
+  if (int error = CheckWritable(target, target.file_parent); error != kOk) return error;
+  if (target.exists && faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
+    return kAccessDenied;
+  return kOk;
+}
+
+int OpenRegular(const std::string& path, int flags, bool writing, int* error) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    *error = kAccessDenied;
+    return -1;
+  }
+  *error = kOk;
+  return fd;
+}
+
+int OpenStream(const std::string& path, int flags, const char* mode, bool writing,
+               std::FILE** file) {
+  int error = kOk;
+  int fd = OpenRegular(path, flags, writing, &error);
+  if (fd < 0) return error;
+  std::FILE* stream = fdopen(fd, mode);
+  if (stream == nullptr) {
+    int error = internal::ErrorFromErrno(errno, writing);
+    close(fd);
+    return error;
+  }
+  std::setvbuf(stream, nullptr, _IOFBF, kBufferSize);
+  *file = stream;
+  return kOk;
+}
+
+}  // namespace internal
+
+}  // namespace platform::dos

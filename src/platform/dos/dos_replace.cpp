@@ -1,0 +1,152 @@
+// Putting a new file in the place of a name: work files beside the file they stand in for, the
+// owner, group and mode the new file takes over, the flushes that put data and names on disk,
+// and the check that every lock this run holds is still its own before anything goes in place.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_files_internal.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/held_locks_internal.h"
+
+namespace platform::dos {
+
+namespace {
+
+using internal::Unsupported;
+
+// Work files are named after the file they stand in for, with this and a part of their own
+// added: a name no DOS program can ask for, and one that no other run uses.
+constexpr std::string_view kWorkSuffix = ".mirecfg-new";
+
+std::string UniquePart() {
+  static unsigned counter = 0;
+  std::uint32_t value = 0;
+  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+    value = static_cast<std::uint32_t>(getpid()) * 2654435761u ^
+            static_cast<std::uint32_t>(time(nullptr));
+  value ^= ++counter;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+// The permission bits a new file gets: 0666 less the process's umask.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
+}
+
+// Sets a file's owner and group (-1 leaves one as it is). False when the runner may not; a file
+// system without owners keeps the ones it gives, and that is no failure.
+bool ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return fchown(fd, owner, group) == 0 || Unsupported(errno);
+}
+
+// Sets a file's permission bits. A file system without modes keeps the ones it gives, and that
+// is no failure: FAT and SMB answer EPERM even to the file's owner and to root, where for anyone
+// else EPERM is the refusal it says.
+bool ChangeMode(int fd, mode_t mode) {
+  if (fchmod(fd, mode) == 0 || Unsupported(errno)) return true;
+  if (errno != EPERM) return false;
+  struct stat info;
+  return fstat(fd, &info) == 0 && (info.st_uid == geteuid() || geteuid() == 0);
+}
+
+}  // namespace
+
+namespace internal {
+
+int CheckLocksStillOurs() {
+  const char* broken = platform::BrokenLock();
+  if (broken == nullptr) return kOk;
+  internal::NoteRefusal(std::string("the lock ") + broken +
+                        " was broken by another run meanwhile; nothing was put in place.");
+  return kAccessDenied;
+}
+
+int CreateWorkFile(const std::string& target, std::string* work, int* fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target + std::string(kWorkSuffix) + "." + UniquePart();
+    int opened = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (opened >= 0) {
+      *work = std::move(name);
+      *fd = opened;
+      return kOk;
+    }
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
+  }
+  return kAccessDenied;
+}
+
+void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = internal::UpperAscii(target_name + std::string(kWorkSuffix));
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.size() >= prefix.size() &&
+        internal::UpperAscii(name.substr(0, prefix.size())) == prefix)
+      abandoned.emplace_back(name);
+  }
+  for (const std::string& name : abandoned) {
+    struct stat info;
+    // Only the name goes: a link is removed, never what it points to.
+    if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(info.st_mode))
+      unlinkat(dirfd(dir), name.c_str(), 0);
+  }
+  closedir(dir);
+}
+
+bool Unsupported(int host_errno) {
+  return host_errno == EINVAL || host_errno == ENOSYS || host_errno == EOPNOTSUPP;
+}
+
+int GiveFinalAttributes(int fd, const struct stat* replaced) {
+  if (replaced == nullptr) return ChangeMode(fd, NewFileMode()) ? kOk : kAccessDenied;
+  struct stat now;
+  if (fstat(fd, &now) != 0) return kAccessDenied;
+  if (now.st_uid != replaced->st_uid || now.st_gid != replaced->st_gid) {
+    // Root keeps both; another runner keeps at least the group, where it is a member.
+    if (!ChangeOwner(fd, replaced->st_uid, replaced->st_gid))
+      ChangeOwner(fd, static_cast<uid_t>(-1), replaced->st_gid);
+    if (fstat(fd, &now) != 0) return kAccessDenied;
+  }
+  mode_t mode = replaced->st_mode & 07777;
+  if (now.st_uid != replaced->st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (now.st_gid != replaced->st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  return ChangeMode(fd, mode) ? kOk : kAccessDenied;
+}
+
+int FlushFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return kDiskWriteError;
+  int result = kOk;
+  if (fsync(fd) != 0 && !Unsupported(errno) && errno != EROFS) result = kDiskWriteError;
+  close(fd);
+  return result;
+}
+
+bool FlushFile(int fd) {
+  return fsync(fd) == 0 || Unsupported(errno) || errno == EROFS;
+}
+
+}  // namespace internal
+
+}  // namespace platform::dos

@@ -1,0 +1,321 @@
+// A text file written anew or appended to, whole or not at all: a file written anew goes to a
+// work file that is put on disk and renamed over the name at Close; an append writes at the end
+// of the file itself, and any failure, or a stop from outside, puts the file back as it was.
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_files_internal.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/held_locks_internal.h"
+
+namespace platform::dos {
+
+namespace {
+
+using internal::CheckLocksStillOurs;
+using internal::CheckReplaceable;
+using internal::ClearAbandonedWorkFiles;
+using internal::CreateWorkFile;
+using internal::FlushFile;
+using internal::FlushFolder;
+using internal::GiveFinalAttributes;
+using internal::HasOtherSpelling;
+using internal::kBufferSize;
+using internal::kEndOfFileByte;
+using internal::LastComponent;
+using internal::OpenStream;
+using internal::Resolved;
+using internal::Unsupported;
+
+// Appending looks for a byte 26 among this many bytes at the end of the file.
+constexpr off_t kEndOfFileWindow = 128;
+
+// The writers with text not yet in place, given up when the program ends with a run-time error.
+std::vector<TextWriter*>& OpenWriters() {
+  static std::vector<TextWriter*> writers;
+  return writers;
+}
+
+void Forget(TextWriter* writer) {
+  std::vector<TextWriter*>& writers = OpenWriters();
+  writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
+}
+
+// True when the host path is there in no spelling; false also when it cannot be told.
+bool AbsentInEverySpelling(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
+  return HasOtherSpelling(internal::ParentOf(path), LastComponent(path)) == false;
+}
+
+// The rename that fails on an existing name (errno set when false).
+bool RenameExclusive(const std::string& from, const std::string& to) {
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// A second name for a file, failing on an existing name (errno set when false).
+bool LinkExclusive(const std::string& from, const std::string& to) {
+  return link(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves the work file to a name that must stay free: never over a file that appeared meanwhile.
+// The caller holds the name's lock and has found it free in every spelling.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (RenameExclusive(from, to)) return kOk;
+  if (errno == EEXIST) return kAccessDenied;
+  if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
+  // A file system without the no-replace rename: a hard link fails on an existing name too.
+  if (LinkExclusive(from, to)) {
+    unlink(from.c_str());
+    return kOk;
+  }
+  if (errno == EEXIST) return kAccessDenied;
+  if (errno != EPERM && !Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
+  // Nor hard links (FAT, SMB): the name is looked at once more and the work file renamed to it.
+  // Readers that honour the lock still see no file or the whole new one; only a writer that
+  // ignores the lock and makes the name in the moment between could have its file replaced.
+  struct stat info;
+  if (lstat(to.c_str(), &info) == 0 || errno != ENOENT) return kAccessDenied;
+  if (rename(from.c_str(), to.c_str()) != 0) return internal::ErrorFromErrno(errno, true);
+  return kOk;
+}
+
+}  // namespace
+
+TextWriter::~TextWriter() {
+  GiveUp();
+}
+
+void AbandonOpenWriters() {
+  while (!OpenWriters().empty()) OpenWriters().back()->GiveUp();
+}
+
+int TextWriter::Create(std::string_view dos_name) {
+  return Open(dos_name, Mode::kReplace);
+}
+
+int TextWriter::CreateNew(std::string_view dos_name) {
+  return Open(dos_name, Mode::kCreateNew);
+}
+
+int TextWriter::Append(std::string_view dos_name) {
+  return Open(dos_name, Mode::kAppend);
+}
+
+int TextWriter::Open(std::string_view dos_name, Mode mode) {
+  GiveUp();
+  error_ = kOk;
+  written_ = 0;
+  mode_ = mode;
+  Resolved target = internal::Resolve(dos_name);
+  internal::NotifyOpen(dos_name, target.path);
+  if (int error = CheckReplaceable(target); error != kOk) return error;
+  // A link followed is kept: the file written is the one it names, its work file beside it.
+  target_ = target.file;
+  folder_ = target.file_parent;
+  if (mode == Mode::kAppend) return target.exists ? StartAppend() : kFileNotFound;
+  if (mode == Mode::kCreateNew && (target.exists || !AbsentInEverySpelling(target_)))
+    return kAccessDenied;
+  if (platform::HoldsLockOf(target.path)) ClearAbandonedWorkFiles(folder_, LastComponent(target_));
+  replaces_ = target.exists;
+  replaced_ = target.info;
+  return StartWorkFile();
+}
+
+int TextWriter::StartAppend() {
+  if (int error = OpenStream(target_, O_RDWR, "r+b", true, &file_); error != kOk) return error;
+  const int fd = fileno(file_);
+  // New text starts at the first end-of-file byte near the end, and on a line of its own.
+  // Until the old end is known nothing can be put back, and nothing has been written.
+  struct stat info;
+  const off_t window = fstat(fd, &info) != 0 ? -1 : std::min(info.st_size, kEndOfFileWindow);
+  // A file of more than one name in a folder that others may write may be a hard link someone
+  // made there to a file elsewhere: an append would write that file.
+  if (window >= 0 && info.st_nlink > 1 && internal::OthersMayWrite(folder_)) {
+    internal::NoteRefusal(target_ + " has " + std::to_string(info.st_nlink) +
+                          " names (hard links) in a folder that others may write; it is not "
+                          "appended to.");
+    std::fclose(file_);
+    file_ = nullptr;
+    return kAccessDenied;
+  }
+  char tail[kEndOfFileWindow];
+  if (window < 0 || (window > 0 && pread(fd, tail, static_cast<std::size_t>(window),
+                                         info.st_size - window) != window)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    return window < 0 ? kAccessDenied : kReadPastEnd;
+  }
+  old_size_ = info.st_size;
+  off_t kept = window;
+  for (off_t i = 0; i < window; ++i) {
+    if (tail[i] == kEndOfFileByte) {
+      kept = i;
+      break;
+    }
+  }
+  start_ = old_size_ - window + kept;
+  old_tail_.assign(tail + kept, static_cast<std::size_t>(window - kept));
+  OpenWriters().push_back(this);
+  // A stop from outside puts the file back too, once text of the append may reach it.
+  held_append_ = platform::NoteAppend(fd, old_size_, start_, old_tail_);
+  if (fseeko(file_, start_, SEEK_SET) != 0) return Fail(kAccessDenied);
+  if (kept > 0 && tail[kept - 1] != '\r' && tail[kept - 1] != '\n') return Write("\r\n");
+  if (kept == 0 && start_ > 0) {
+    char last = 0;
+    if (pread(fd, &last, 1, start_ - 1) != 1) return Fail(kReadPastEnd);
+    if (last != '\r' && last != '\n') return Write("\r\n");
+  }
+  return kOk;
+}
+
+int TextWriter::StartWorkFile() {
+  int fd = -1;
+  if (int error = CreateWorkFile(target_, &work_, &fd); error != kOk) return error;
+  platform::NoteWorkFile(work_);
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int error = internal::ErrorFromErrno(errno, true);
+    close(fd);
+    unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
+    return error;
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  OpenWriters().push_back(this);
+  return kOk;
+}
+
+int TextWriter::Write(std::string_view text) {
+  if (file_ == nullptr) return error_ != kOk ? error_ : kDiskWriteError;
+  // Unlocked: the program has one thread, and a long list is written a line at a time.
+  if (fwrite_unlocked(text.data(), 1, text.size(), file_) != text.size())
+    return Fail(kDiskWriteError);
+  written_ += text.size();
+  return kOk;
+}
+
+int TextWriter::WriteLine(std::string_view text) {
+  if (int error = Write(text); error != kOk) return error;
+  return Write("\r\n");
+}
+
+// Gives up the text and keeps the error for every later call.
+int TextWriter::Fail(int error) {
+  GiveUp();
+  error_ = error;
+  return error;
+}
+
+// Removes the work file, or puts an appended file back as it was, and closes.
+void TextWriter::GiveUp() {
+  if (file_ == nullptr) return;
+  Forget(this);
+  // What is still buffered must never reach the file.
+  __fpurge(file_);
+  const int fd = fileno(file_);
+  if (mode_ == Mode::kAppend) {
+    bool restored = ftruncate(fd, old_size_) == 0;
+    if (!old_tail_.empty())
+      restored = restored && pwrite(fd, old_tail_.data(), old_tail_.size(), start_) ==
+                                 static_cast<ssize_t>(old_tail_.size());
+    if (restored) FlushFile(fd);
+    ForgetHeld();
+  } else {
+    unlink(work_.c_str());
+    platform::ForgetWorkFile(work_);
+  }
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+int TextWriter::Close() {
+  if (file_ == nullptr) {
+    int result = error_;
+    error_ = kOk;
+    return result;
+  }
+  const int fd = fileno(file_);
+  if (mode_ == Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) {
+      // Another run may have appended since. A text still all in the buffer has not touched the
+      // file, which is left as that run made it.
+      if (written_ < kBufferSize) {
+        Forget(this);
+        ForgetHeld();
+        __fpurge(file_);
+        std::fclose(file_);
+        file_ = nullptr;
+      }
+      return Fail(error);
+    }
+  }
+  if (std::fflush(file_) != 0) return Fail(kDiskWriteError);
+  if (mode_ == Mode::kAppend) {
+    // A text shorter than the bytes it replaced after the end-of-file byte leaves them to cut.
+    const off_t end = ftello(file_);
+    if (end < 0) return Fail(kDiskWriteError);
+    if (end < old_size_ && ftruncate(fd, end) != 0) return Fail(kDiskWriteError);
+  }
+  // The new file gets the old one's owner, group and mode (a new one's mode) before its data
+  // goes to disk, so that the rename puts it in place whole, as it is to stay.
+  if (mode_ != Mode::kAppend) {
+    if (int error = GiveFinalAttributes(fd, replaces_ ? &replaced_ : nullptr); error != kOk)
+      return Fail(error);
+  }
+  if (!FlushFile(fd)) return Fail(kDiskWriteError);
+  // Closed through a second descriptor, so that a failing close can still be undone.
+  const int spare = dup(fd);
+  if (spare < 0) return Fail(kDiskWriteError);
+  const bool closed = std::fclose(file_) == 0;
+  file_ = fdopen(spare, mode_ == Mode::kAppend ? "r+b" : "wb");
+  if (file_ == nullptr) {
+    close(spare);
+    if (mode_ != Mode::kAppend) {
+      unlink(work_.c_str());
+      platform::ForgetWorkFile(work_);
+    }
+    Forget(this);
+    ForgetHeld();
+    return kDiskWriteError;
+  }
+  if (!closed) return Fail(kDiskWriteError);
+  if (mode_ != Mode::kAppend) {
+    if (int error = CheckLocksStillOurs(); error != kOk) return Fail(error);
+    if (int error = PutInPlace(); error != kOk) return Fail(error);
+    platform::ForgetWorkFile(work_);
+  }
+  Forget(this);
+  ForgetHeld();
+  std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
+  file_ = nullptr;
+  if (mode_ != Mode::kAppend) return FlushFolder(folder_);
+  return kOk;
+}
+
+// The append is done or given up: a stop from outside leaves the file as it is now.
+void TextWriter::ForgetHeld() {
+  platform::ForgetAppend(held_append_);
+  held_append_ = -1;
+}
+
+// Renames the work file over the name, or to the name that must still be free.
+int TextWriter::PutInPlace() {
+  if (mode_ == Mode::kCreateNew) {
+    if (!AbsentInEverySpelling(target_)) return kAccessDenied;
+    return RenameNoReplace(work_, target_);
+  }
+  if (rename(work_.c_str(), target_.c_str()) != 0) return internal::ErrorFromErrno(errno, true);
+  return kOk;
+}
+
+}  // namespace platform::dos
