@@ -61,7 +61,7 @@ namespace {
 
 // The module's entry as Install writes it for the sample tree, the version question answered no.
 constexpr std::string_view kModuleEntry = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen\r\n";
-// The header of a list that LORD's own set-up writes.
+// The comment header that the program gives a new list.
 constexpr std::string_view kListHeader =
     ";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-\r\n"
     ";EXAMPLE OF CORRECT USAGE:\r\n"
