@@ -604,7 +604,7 @@ int main() {
     const double exponent = std::log(large.run_seconds / small.run_seconds) / std::log(sizes);
     const double floor_exponent =
         std::log(large.floor_seconds / small.floor_seconds) / std::log(sizes);
-    std::printf("%-18s growth exponent %.2f  <= 1.05 %s (the floor's %.2f)\n", "", exponent,
+    std::printf("%-18s growth exponent %.3f  <= 1.05 %s (the floor's %.3f)\n", "", exponent,
                 Verdict(exponent, 1.05).c_str(), floor_exponent);
     std::fflush(stdout);
   }
