@@ -552,9 +552,12 @@ int main() {
   const std::size_t records = SizeFromEnvironment("MIRECFG_BENCH_RECORDS", 1'000'000);
   const std::size_t runs = SizeFromEnvironment("MIRECFG_BENCH_RUNS", 5);
 
+  // Ctrl-C, a kill, or the end of a pipe this prints into (| head) stop the benchmark after the
+  // process it waits for, and remove its folder.
   struct sigaction on_signal {};
   on_signal.sa_handler = [](int) { g_interrupted = 1; };
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &on_signal, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    sigaction(signal, &on_signal, nullptr);
 
   std::string pattern = (BaseFolder() / "mirecfg-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr)
