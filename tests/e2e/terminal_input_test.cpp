@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
 namespace {
 
+using testing_support::kConfigFile;
 using testing_support::TermScreen;
 using testing_support::TmuxSession;
-
-const std::string kConfig = "DOORS/LORD/MIREFEN/MIREFEN.CFG";
 
 // Sequences that terminals send and the program has no key for, or that their TERM does not
 // name: Home and End as tmux and the Linux console send them, F1-F4 as PuTTY does, F2 and F3 in
@@ -45,7 +45,7 @@ class Program {
     std::vector<std::string> full = {"MIRECFG_DRIVES=C=" + tree_.root(), "PATH=/usr/bin:/bin"};
     full.insert(full.end(), env.begin(), env.end());
     const std::string command = "./MIRECFG.EXE; echo \"EXIT=$?\"; exec sleep 600";
-    const std::string module = tree_.Host("DOORS/LORD/MIREFEN");
+    const std::string module = tree_.Host(testing_support::kModuleDir);
     if (record.empty()) {
       tmux_.Start(command, module, full);
     } else {
@@ -115,7 +115,7 @@ void ExpectSameAsKeys(const std::vector<std::string>& env, bool editor,
     fed.ToMenu();
   }
   if (::testing::Test::HasFatalFailure()) return;
-  const std::string config = fed.tree_.ReadFile(kConfig);
+  const std::string config = fed.tree_.ReadFile(kConfigFile);
   reference.Settled();
   fed.Settled();
   keys(reference.tmux_);
@@ -123,7 +123,7 @@ void ExpectSameAsKeys(const std::vector<std::string>& env, bool editor,
   arrive(fed.tmux_);
   fed.ExpectScreen(expected);
   EXPECT_EQ(fed.tmux_.ExitStatus(), -1) << "the program ended";
-  EXPECT_EQ(fed.tree_.ReadFile(kConfig), config);
+  EXPECT_EQ(fed.tree_.ReadFile(kConfigFile), config);
 }
 
 struct InputCase {
@@ -231,10 +231,9 @@ TEST(EightBitLocale, NoC1ByteIsSentAndTheProgramWaitsForItsKeys) {
   if (!HaveLocale(kLocale)) GTEST_SKIP();
   // A board name of code page 437 glyphs: line drawing, é (Latin-1 has it), √ (it has not).
   Program configured;
-  configured.tree_.WriteFile(kConfig,
-                             "C:\\DOORS\\LORD\\\r\n\xc9\xcd\xbb MY BBS \x82\xfb\r\n"
-                             "C:\\DOORS\\LORD\\MIREFEN\\\r\nNIGHTOWL\r\nTHE SYSOP\r\n3\r\n");
-  const std::string config = configured.tree_.ReadFile(kConfig);
+  configured.tree_.WriteFile(
+      kConfigFile, testing_support::ConfigFile({.board = "\xc9\xcd\xbb MY BBS \x82\xfb"}));
+  const std::string config = configured.tree_.ReadFile(kConfigFile);
   Program first_run(std::vector<std::string>{});
   for (Program* program : {&configured, &first_run})
     program->Start({"TERM=xterm", std::string("LC_ALL=") + kLocale}, "output");
@@ -253,7 +252,7 @@ TEST(EightBitLocale, NoC1ByteIsSentAndTheProgramWaitsForItsKeys) {
   }
   EXPECT_NE(configured.tmux_.Capture().Text().find("Do this first"), std::string::npos);
   EXPECT_NE(first_run.tmux_.Capture().Text().find("Here are your choices"), std::string::npos);
-  EXPECT_EQ(configured.tree_.ReadFile(kConfig), config);
+  EXPECT_EQ(configured.tree_.ReadFile(kConfigFile), config);
   // The glyphs in the set: é as its Latin-1 byte, line drawing in xterm's alternate set.
   configured.tmux_.SendKeys({"c"});
   ASSERT_TRUE(configured.tmux_.WaitForText("uit & Save"));
@@ -280,7 +279,7 @@ TermScreen ListingShown(const std::string& term) {
     list += kBackgrounds[background];
     list += "`11`22`33`44`55`66`77`88`99`0A`!B`@C`#D`$E`%F\r\n";
   }
-  program.tree_.WriteFile("DOORS/LORD/3RDPARTY.DAT", list);
+  program.tree_.WriteFile(testing_support::kListFile, list);
   program.Start({"TERM=" + term});
   program.ToMenu();
   program.tmux_.SendKeys({"i"});
@@ -322,7 +321,7 @@ TEST(EightBitLocale, KeysTypedAreTheSetsCharacters) {
   program.tmux_.SendBytes("\xe9x\xfc");
   program.tmux_.SendKeys({"Enter", "q"});
   ASSERT_TRUE(program.tmux_.WaitForText("DONE!")) << program.tmux_.Capture().Text();
-  const std::string config = program.tree_.ReadFile(kConfig);
+  const std::string config = program.tree_.ReadFile(kConfigFile);
   EXPECT_EQ(config.substr(config.find("\r\n") + 2, 5), "\x82X\x81\r\n");
 }
 
