@@ -140,7 +140,7 @@ TEST(BadInput, AnAddOnListWithOddLinesKeepsTheOtherEntries) {
                 "  (2) Bee", "", "  Ready to write the M.R.F.N. entry in 3rdparty.dat file.",
                 "  Do you want version number data added to the entry? [y/N]"}));
   EXPECT_EQ(tree.ReadFile(kListFile),
-            list + "\r\n" + Lines({"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *", "`#Mirefen"}));
+            list + "\r\n" + Lines(testing_support::kModuleEntryWithoutVersion));
 
   // Start-up pause; U: pause; Q.
   BatchResult uninstall = RunInSampleTree(tree.root(), "xUxQ");

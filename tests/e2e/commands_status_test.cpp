@@ -41,7 +41,7 @@ TEST(Commands, StatusOfAnUnconfiguredTree) {
   const std::map<std::string, std::string> before = TreeSnapshot(tree.root());
   const Json status = RunJson(tree.root(), {"status"}, 0);
   EXPECT_EQ(status["command"].text, "status");
-  EXPECT_EQ(status["module_folder"].text, "C:\\DOORS\\LORD\\MIREFEN\\");
+  EXPECT_EQ(status["module_folder"].text, testing_support::kDosModuleDir);
   EXPECT_EQ(fs::canonical(status["module_folder_host"].text), fs::canonical(tree.Host(kModuleDir)));
   EXPECT_EQ(status["config"]["file"].text, "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN.CFG");
   EXPECT_FALSE(status["config"]["present"].boolean);
@@ -90,9 +90,9 @@ TEST(Commands, StatusThroughInstallAndUninstall) {
 
   Json status = RunJson(tree.root(), {"status"}, 0);
   const Json& values = status["config"]["values"];
-  EXPECT_EQ(values["lord_dir"].text, "C:\\DOORS\\LORD\\");
+  EXPECT_EQ(values["lord_dir"].text, testing_support::kDosLordDir);
   EXPECT_EQ(values["board"].text, "MY BBS");
-  EXPECT_EQ(values["module_dir"].text, "C:\\DOORS\\LORD\\MIREFEN\\");
+  EXPECT_EQ(values["module_dir"].text, testing_support::kDosModuleDir);
   EXPECT_EQ(values["sysop_handle"].text, "NIGHTOWL");
   EXPECT_EQ(values["sysop_name"].text, "THE SYSOP");
   EXPECT_EQ(values["visits_text"].text, "3");
@@ -110,7 +110,7 @@ TEST(Commands, StatusThroughInstallAndUninstall) {
   EXPECT_TRUE(installed["announced"].boolean);
   status = RunJson(tree.root(), {"status"}, 0);
   EXPECT_TRUE(status["list"]["installed"].boolean);
-  EXPECT_EQ(status["list"]["program_line"].text, "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *");
+  EXPECT_EQ(status["list"]["program_line"].text, testing_support::kModuleProgramLine);
   EXPECT_EQ(status["list"]["name_line"].text, "`#Mirefen`0 v2.24 Beta");
   EXPECT_EQ(status["list"]["entries"].number, 1);
   EXPECT_TRUE(status["news"]["announced"].boolean);
@@ -152,7 +152,7 @@ TEST(Commands, StatusOfADamagedTreeChangesNothing) {
                                      "C:\\DOORS\\LORD\\MIREFEN\\", "OWL", "ANN", "300"}));
   const std::string players = tree.ReadFile(kPlayerFile);
   tree.WriteFile(kPlayerFile, players + std::string(50, '\0'));
-  tree.WriteFile(kListFile, kOtherList + Lines({"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *"}));
+  tree.WriteFile(kListFile, kOtherList + Lines({testing_support::kModuleProgramLine}));
   tree.WriteFile("DOORS/LORD/LOGNOW.TXX", "");
   const std::time_t hour_ago = std::time(nullptr) - 3600;
   const utimbuf times{hour_ago, hour_ago};

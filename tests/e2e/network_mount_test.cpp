@@ -166,10 +166,7 @@ TEST_P(LocksThroughSshfs, ALockMadeOnTheServerIsWaitedFor) {
     tree.WriteFile("served/" + kListFile, Lines(kArenaList));
     auto program = ProgramAtMenu();
     for (const auto& entry : fs::directory_iterator(client() + "/" + kLordDir)) (void)entry;
-    std::vector<std::string> args = lock.peer;
-    for (std::string& arg : args)
-      if (arg == "LIST") arg = served() + "/" + kListFile;
-    auto peer = StartLockPeer(args);
+    auto peer = StartLockPeer(lock.peer, served() + "/" + kListFile);
     ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
     const auto start = Clock::now();
     program->Send("I");

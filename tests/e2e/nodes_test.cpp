@@ -274,10 +274,7 @@ TEST_P(LockFoundByTheProgram, IsWaitedForWithoutABusyCore) {
   Audit();
   auto program = Program();
   ToMainMenu(*program);
-  std::vector<std::string> args = c.peer;
-  for (std::string& arg : args)
-    if (arg == "LIST") arg = tree.Host(kListFile);
-  auto peer = StartLockPeer(args);
+  auto peer = StartLockPeer(c.peer, tree.Host(kListFile));
   ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
 
   const auto start = Clock::now();

@@ -38,6 +38,7 @@ using testing_support::kNodeAccount;
 using testing_support::kPlayerFile;
 using testing_support::kReportFile;
 using testing_support::kSysopAccount;
+using testing_support::Lines;
 using testing_support::ReadHostFile;
 using testing_support::RunShared;
 using testing_support::SetAttributes;
@@ -213,9 +214,7 @@ TEST(SharedFolders, ANodesLinkIsRefusedAndTheSysopsOwnIsFollowedAndKept) {
 
     SharedResult result = RunShared(shared, WithKeys("xIy\rxq", runner));
     ASSERT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(ReadHostFile(shared_list), kListWithoutEntry +
-                                             "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n"
-                                             "`#Mirefen`0 v2.24 Beta\r\n");
+    EXPECT_EQ(ReadHostFile(shared_list), kListWithoutEntry + Lines(testing_support::kModuleEntry));
     result = RunShared(shared, WithKeys("xuxq", runner));
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(ReadHostFile(shared_list), kListWithoutEntry);

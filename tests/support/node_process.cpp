@@ -196,7 +196,9 @@ bool HasRow(const std::string& screen, const std::string& row) {
   return ("\n" + screen + "\n").find("\n" + row + "\n") != std::string::npos;
 }
 
-std::unique_ptr<NodeProcess> StartLockPeer(std::vector<std::string> args) {
+std::unique_ptr<NodeProcess> StartLockPeer(std::vector<std::string> args, const std::string& list) {
+  for (std::string& arg : args)
+    if (arg == "LIST") arg = list;
   args.insert(args.begin(), std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/lock_peer");
   return std::make_unique<NodeProcess>(NodeStart{std::move(args), "", "", {}});
 }

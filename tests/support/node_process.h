@@ -77,8 +77,9 @@ class NodeProcess {
 bool HasRow(const std::string& screen, const std::string& row);
 
 // A peer on another node that follows the lock-file rule (the helper program lock_peer), started
-// with `args` after its name.
-std::unique_ptr<NodeProcess> StartLockPeer(std::vector<std::string> args);
+// with `args` after its name; an argument "LIST" stands for `list`, the host path of a list.
+std::unique_ptr<NodeProcess> StartLockPeer(std::vector<std::string> args,
+                                           const std::string& list = "");
 
 // The seconds gone since `start`, as a wait is measured.
 double SecondsSince(std::chrono::steady_clock::time_point start);
