@@ -88,29 +88,12 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-std::string ScreenWithCursor(TmuxSession& tmux) {
-  TermScreen screen = tmux.Capture();
-  auto [col, row] = tmux.Cursor();
-  return screen.Dump() + "cursor " + std::to_string(col) + " " + std::to_string(row) + "\n";
-}
-
 // Waits until the screen equals the golden one; on a time-out, fails showing both.
 void ExpectScreen(TmuxSession& tmux, const fs::path& golden, int timeout_ms = 30000) {
   if (Updating()) {
     // Waits for the screen to settle: the program shows nothing new for a second.
-    std::string last = ScreenWithCursor(tmux);
-    auto stable_since = std::chrono::steady_clock::now();
-    auto deadline = stable_since + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline &&
-           std::chrono::steady_clock::now() - stable_since < std::chrono::milliseconds(1200)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::string now = ScreenWithCursor(tmux);
-      if (now != last) {
-        last = now;
-        stable_since = std::chrono::steady_clock::now();
-      }
-    }
-    WriteHostFile(golden, last);
+    WriteHostFile(golden, tmux.SettledDump(std::chrono::milliseconds(1200),
+                                           std::chrono::milliseconds(timeout_ms)));
     return;
   }
   const std::string expected = ReadHostFile(golden);
@@ -118,7 +101,7 @@ void ExpectScreen(TmuxSession& tmux, const fs::path& golden, int timeout_ms = 30
   std::string seen;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    seen = ScreenWithCursor(tmux);
+    seen = tmux.DumpWithCursor();
     if (seen == expected) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

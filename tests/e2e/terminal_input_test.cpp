@@ -65,34 +65,18 @@ class Program {
   }
   // The screen with its colours and the cursor, once it has stayed the same for a while.
   std::string Settled() {
-    std::string last = Shown();
-    auto since = std::chrono::steady_clock::now();
-    const auto deadline = since + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline &&
-           std::chrono::steady_clock::now() - since < std::chrono::milliseconds(600)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const std::string now = Shown();
-      if (now != last) {
-        last = now;
-        since = std::chrono::steady_clock::now();
-      }
-    }
-    return last;
+    return tmux_.SettledDump(std::chrono::milliseconds(600), std::chrono::seconds(20));
   }
   // Waits until the screen is `expected`, then checks that it stays so past the escape delay.
   void ExpectScreen(const std::string& expected) {
     std::string seen;
-    EXPECT_TRUE(tmux_.WaitFor([&](const TermScreen&) { return (seen = Shown()) == expected; }))
-        << "expected:\n"
+    EXPECT_TRUE(tmux_.WaitFor([&](const TermScreen&) {
+      return (seen = tmux_.DumpWithCursor()) == expected;
+    })) << "expected:\n"
         << expected << "\nseen:\n"
         << seen;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(Shown(), expected);
-  }
-  std::string Shown() {
-    auto [column, row] = tmux_.Cursor();
-    return tmux_.Capture().Dump() + "cursor " + std::to_string(column) + " " + std::to_string(row) +
-           "\n";
+    EXPECT_EQ(tmux_.DumpWithCursor(), expected);
   }
 
   testing_support::TempTree tree_;
