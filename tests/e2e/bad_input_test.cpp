@@ -6,12 +6,12 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/batch_run.h"
 #include "support/report_lines.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -19,54 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::BatchResult;
 using testing_support::BatchRun;
+using testing_support::ConfigFile;
+using testing_support::kConfigFile;
+using testing_support::kListFile;
+using testing_support::kModuleDir;
+using testing_support::kPlayerFile;
+using testing_support::kReportFile;
+using testing_support::kReportLockFile;
 using testing_support::Lines;
 using testing_support::PrintedScreen;
+using testing_support::RunInSampleTree;
+using testing_support::ScreenRows;
 using testing_support::TempTree;
-
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
-constexpr char kConfig[] = "DOORS/LORD/MIREFEN/MIREFEN.CFG";
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
-
-// Every entry below the root: a file by its bytes, a folder as "<dir>", a link by its target.
-std::map<std::string, std::string> Snapshot(const TempTree& tree) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
-    const std::string name = fs::relative(entry.path(), tree.root()).string();
-    if (entry.is_symlink())
-      entries[name] = "-> " + fs::read_symlink(entry.path()).string();
-    else if (entry.is_directory())
-      entries[name] = "<dir>";
-    else
-      entries[name] = tree.ReadFile(name);
-  }
-  return entries;
-}
-
-// Rows first to last (from 1) of a printed screen.
-std::vector<std::string> Rows(const std::string& screen, int first, int last) {
-  const std::vector<std::string> all = testing_support::ScreenRows(screen);
-  return {all.begin() + first - 1, all.begin() + last};
-}
-
-// A sample tree with its configuration; the program started in the module directory.
-// `drives` replaces the drive map of C: on the tree root when given.
-BatchResult RunInSample(const TempTree& tree, const std::string& keys,
-                        std::optional<std::string> drives = std::nullopt) {
-  BatchRun run;
-  run.program = tree.Host(std::string(kModule) + "/MIRECFG.EXE");
-  run.working_directory = tree.Host(kModule);
-  if (drives)
-    run.extra_env = {"MIRECFG_DRIVES=" + *drives};
-  else
-    run.drives = "C=" + tree.root();
-  run.keys = keys;
-  return RunBatch(run);
-}
-
-// The configuration with its first line replaced.
-std::string ConfigWithLordPath(const std::string& lord_path) {
-  return Lines({lord_path, "MY BBS", "C:\\DOORS\\LORD\\MIREFEN\\", "NIGHTOWL", "THE SYSOP", "3"});
-}
+using testing_support::TreeSnapshot;
 
 const std::vector<std::string> kChoiceRows = {
     "  Here are your choices:",
@@ -82,10 +47,10 @@ const std::vector<std::string> kChoiceRows = {
 TEST(BadInput, AConfigurationFileThatIsAFolder) {
   TempTree tree;
   testing_support::MakeSampleTree(tree.root());
-  tree.WriteFile(std::string(kConfig) + "/NOTES.TXT", "keep me\r\n");
-  const auto before = Snapshot(tree);
+  tree.WriteFile(kConfigFile + "/NOTES.TXT", "keep me\r\n");
+  const auto before = TreeSnapshot(tree.root());
 
-  BatchResult result = RunInSample(tree, "ABBS\rNAME\rHANDLE\r");
+  BatchResult result = RunInSampleTree(tree.root(), "ABBS\rNAME\rHANDLE\r");
   EXPECT_EQ(result.status, 5);
   EXPECT_EQ(result.errors,
             "Runtime error 5 at WriteConfig C:\\DOORS\\LORD\\MIREFEN\\MIREFEN.CFG.\n");
@@ -103,8 +68,8 @@ TEST(BadInput, AConfigurationFileThatIsAFolder) {
 
   // The lock taken for the write stays behind, to be broken as stale by a later run.
   auto expected = before;
-  expected[std::string(kModule) + "/MIREFEN.CFX"] = "";
-  EXPECT_EQ(Snapshot(tree), expected);
+  expected[kModuleDir + "/MIREFEN.CFX"] = "";
+  EXPECT_EQ(TreeSnapshot(tree.root()), expected);
 }
 
 // A configuration that is binary, or has lines ended by LF alone and a line of 300 characters,
@@ -142,17 +107,15 @@ TEST(BadInput, BinaryAndOddlyLinedConfigurations) {
     SCOPED_TRACE(c.what);
     TempTree tree;
     testing_support::MakeSampleTree(tree.root());
-    tree.WriteFile(kConfig, c.config);
-    const auto before = Snapshot(tree);
+    tree.WriteFile(kConfigFile, c.config);
+    const auto before = TreeSnapshot(tree.root());
 
-    BatchResult result = RunInSample(tree, "xQ");
+    BatchResult result = RunInSampleTree(tree.root(), "xQ");
     EXPECT_EQ(result.status, 0) << result.errors;
     ASSERT_GE(result.screens.size(), 1u);
     const std::string& summary = result.screens[0];
-    EXPECT_EQ(Rows(summary, c.first_row, c.first_row + static_cast<int>(c.values.size()) - 1),
-              c.values)
-        << summary;
-    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(ScreenRows(summary, c.first_row, c.values.size()), c.values) << summary;
+    EXPECT_EQ(TreeSnapshot(tree.root()), before);
   }
 }
 
@@ -164,25 +127,25 @@ TEST(BadInput, AnAddOnListWithOddLinesKeepsTheOtherEntries) {
   using namespace std::string_literals;
   const std::string list =
       ";LIST\nC:\\DOORS\\OTHER\\A.EXE *\n`2Other\0Game\nC:\\DOORS\\B\\B.EXE\0 *\r\n`3Bee"s;
-  tree.WriteFile(kList, list);
+  tree.WriteFile(kListFile, list);
 
   // Start-up pause; I: version n, announcement n, pause; Q.
-  BatchResult install = RunInSample(tree, "xInnxQ");
+  BatchResult install = RunInSampleTree(tree.root(), "xInnxQ");
   EXPECT_EQ(install.status, 0) << install.errors;
   ASSERT_GE(install.screens.size(), 3u);
-  EXPECT_EQ(Rows(install.screens[2], 1, 9),
+  EXPECT_EQ(ScreenRows(install.screens[2], 1, 9),
             (std::vector<std::string>{
                 "  Examining 3RDPARTY.DAT file ...", "",
                 "  Searching for IGM entry:  C:\\DOORS\\LORD\\MIREFEN\\", "", "  (1) Other Game",
                 "  (2) Bee", "", "  Ready to write the M.R.F.N. entry in 3rdparty.dat file.",
                 "  Do you want version number data added to the entry? [y/N]"}));
-  EXPECT_EQ(tree.ReadFile(kList),
-            list + "\r\n" + Lines({"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *", "`#Mirefen"}));
+  EXPECT_EQ(tree.ReadFile(kListFile),
+            list + "\r\n" + Lines(testing_support::kModuleEntryWithoutVersion));
 
   // Start-up pause; U: pause; Q.
-  BatchResult uninstall = RunInSample(tree, "xUxQ");
+  BatchResult uninstall = RunInSampleTree(tree.root(), "xUxQ");
   EXPECT_EQ(uninstall.status, 0) << uninstall.errors;
-  EXPECT_EQ(tree.ReadFile(kList),
+  EXPECT_EQ(tree.ReadFile(kListFile),
             ";LIST\r\nC:\\DOORS\\OTHER\\A.EXE *\r\n`2Other\0Game\r\nC:\\DOORS\\B\\B.EXE\0 *\r\n"
             "`3Bee\r\n"s);
   EXPECT_FALSE(tree.Exists("DOORS/LORD/MIREFEN.DEL"));
@@ -195,10 +158,10 @@ TEST(BadInput, AnAddOnListWithOddLinesKeepsTheOtherEntries) {
 TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
   TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
-  const std::string database = std::string(kModule) + "/MirePlay.dat";
+  const std::string database = kPlayerFile;
   tree.WriteFile(database, tree.ReadFile(database).substr(0, 114));
   // Start-up pause; R.
-  BatchResult result = RunInSample(tree, "xR");
+  BatchResult result = RunInSampleTree(tree.root(), "xR");
   EXPECT_EQ(result.status, 100);
   const std::string report =
       "Runtime error 100 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.";
@@ -207,22 +170,22 @@ TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
   EXPECT_EQ(result.screens.back(),
             PrintedScreen(
                 {"", "  Creating the Visitors Info Reports file - MF-Usage.txt - now.", report}));
-  EXPECT_EQ(tree.Names(kModule),
+  EXPECT_EQ(tree.Names(kModuleDir),
             (std::vector<std::string>{"MF-USAGE.TXX", "MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE",
                                       "MIREPLAY.DAX", "MirePlay.dat"}));
-  EXPECT_TRUE(tree.Exists(std::string(kModule) + "/MF-USAGE.TXX"));
-  EXPECT_TRUE(tree.Exists(std::string(kModule) + "/MIREPLAY.DAX"));
+  EXPECT_TRUE(tree.Exists(kReportLockFile));
+  EXPECT_TRUE(tree.Exists(kModuleDir + "/MIREPLAY.DAX"));
 
   // An empty database now: both reports with their headings alone.
   tree.WriteFile(database, "");
-  BatchResult next = RunInSample(tree, "xR");
+  BatchResult next = RunInSampleTree(tree.root(), "xR");
   EXPECT_EQ(next.status, 0) << next.errors;
   EXPECT_EQ(next.errors, "");
-  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"),
+  EXPECT_EQ(tree.ReadFile(kReportFile),
             Lines(testing_support::Join(
                 {testing_support::kReport1Heading, testing_support::kReport2Heading})));
-  EXPECT_FALSE(tree.Exists(std::string(kModule) + "/MF-USAGE.TXX"));
-  EXPECT_FALSE(tree.Exists(std::string(kModule) + "/MIREPLAY.DAX"));
+  EXPECT_FALSE(tree.Exists(kReportLockFile));
+  EXPECT_FALSE(tree.Exists(kModuleDir + "/MIREPLAY.DAX"));
 }
 
 // A LORD directory that is not there, or one so deep that the list's name passes 79 characters:
@@ -261,17 +224,17 @@ TEST(BadInput, ALordPathThatCannotBeReached) {
     TempTree tree;
     testing_support::MakeSampleTree(tree.root());
     tree.MakeDir(std::string("DOORS/") + std::string(60, 'L'));
-    tree.WriteFile(kConfig, ConfigWithLordPath(c.lord_path));
-    const auto before = Snapshot(tree);
+    tree.WriteFile(kConfigFile, ConfigFile({.lord_dir = c.lord_path}));
+    const auto before = TreeSnapshot(tree.root());
 
-    BatchResult result = RunInSample(tree, c.keys);
+    BatchResult result = RunInSampleTree(tree.root(), c.keys);
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.errors, c.report + "\n");
     ASSERT_FALSE(result.screens.empty());
     std::vector<std::string> rows = c.last_rows;
     for (std::size_t i = 0; i < c.report.size(); i += 80) rows.push_back(c.report.substr(i, 80));
     EXPECT_EQ(result.screens.back(), PrintedScreen(rows));
-    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(TreeSnapshot(tree.root()), before);
   }
 }
 
@@ -281,8 +244,8 @@ TEST(BadInput, ALordPathThatCannotBeReached) {
 TEST(BadInput, AReadOnlyModuleFolder) {
   TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
-  const std::string module = tree.Host(kModule);
-  const std::string lock = std::string(kModule) + "/MIREFEN.CFX";
+  const std::string module = tree.Host(kModuleDir);
+  const std::string lock = kModuleDir + "/MIREFEN.CFX";
   const std::vector<std::string> reading = {
       "", "     MIRECFG v2.24 Beta for Mirefen LORD IGM:",
       "", "     v2.24 Beta compile date:  January 17, 2005.",
@@ -304,8 +267,8 @@ TEST(BadInput, AReadOnlyModuleFolder) {
     SCOPED_TRACE(c.what);
     if (c.stale_lock) tree.WriteFile(lock, "");
     ASSERT_EQ(chmod(module.c_str(), 0555), 0);
-    const auto before = Snapshot(tree);
-    BatchResult result = RunInSample(tree, "xQ");
+    const auto before = TreeSnapshot(tree.root());
+    BatchResult result = RunInSampleTree(tree.root(), "xQ");
     ASSERT_EQ(chmod(module.c_str(), 0755), 0);
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.errors, c.report + "\n");
@@ -313,13 +276,13 @@ TEST(BadInput, AReadOnlyModuleFolder) {
     std::vector<std::string> rows = reading;
     rows.push_back(c.report);
     EXPECT_EQ(result.screens.back(), PrintedScreen(rows));
-    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(TreeSnapshot(tree.root()), before);
   }
 
-  BatchResult next = RunInSample(tree, "xQ");
+  BatchResult next = RunInSampleTree(tree.root(), "xQ");
   EXPECT_EQ(next.status, 0) << next.errors;
   ASSERT_FALSE(next.screens.empty());
-  EXPECT_EQ(Rows(next.screens[0], 10, 11),
+  EXPECT_EQ(ScreenRows(next.screens[0], 10, 2),
             (std::vector<std::string>{
                 "    Finished reading configuration data.  Your current info is:", ""}));
   EXPECT_FALSE(tree.Exists(lock));
@@ -331,12 +294,12 @@ TEST(BadInput, AModuleFolderTooDeepForDosNames) {
   TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
   // C:\DOORS\LORD\MIREFEN\ and a folder of 46 characters with its backslash: 68 characters.
-  const std::string deep = std::string(kModule) + "/" + std::string(45, 'D');
+  const std::string deep = kModuleDir + "/" + std::string(45, 'D');
   tree.MakeDir(deep);
   for (const char* name : {"MIREFEN.CFG", "MIREFEN.EXE", "MirePlay.dat"})
-    fs::copy_file(tree.Host(std::string(kModule) + "/" + name), tree.Host(deep + "/" + name));
+    fs::copy_file(tree.Host(kModuleDir + "/" + name), tree.Host(deep + "/" + name));
   fs::create_symlink(testing_support::BuiltProgram(), tree.Host(deep + "/MIRECFG.EXE"));
-  const auto before = Snapshot(tree);
+  const auto before = TreeSnapshot(tree.root());
 
   BatchRun run;
   run.program = tree.Host(deep + "/MIRECFG.EXE");
@@ -351,7 +314,7 @@ TEST(BadInput, AModuleFolderTooDeepForDosNames) {
                                "\\MIRECFG.EXE has 79 characters: the names beside it would pass "
                                "the 79 characters of a DOS name. Move it to a directory whose DOS "
                                "path holds at most 67 characters.\n");
-  EXPECT_EQ(Snapshot(tree), before);
+  EXPECT_EQ(TreeSnapshot(tree.root()), before);
 }
 
 // A drive map that is malformed or names a missing folder: one clear line on standard error,
@@ -377,18 +340,22 @@ TEST(BadInput, ABrokenDriveMap) {
       {"C=" + root + ";c=/", "MIRECFG_DRIVES entry \"c=/\" maps drive C: a second time"},
       {"C=" + root + "/MISSING", "MIRECFG_DRIVES entry \"C=" + root + "/MISSING\": the directory " +
                                      root + "/MISSING does not exist"},
-      {"C=" + root + "/" + kConfig, "MIRECFG_DRIVES entry \"C=" + root + "/" + kConfig +
-                                        "\": " + root + "/" + kConfig + " is not a directory"},
+      {"C=" + root + "/" + kConfigFile, "MIRECFG_DRIVES entry \"C=" + root + "/" + kConfigFile +
+                                            "\": " + root + "/" + kConfigFile +
+                                            " is not a directory"},
   };
-  const auto before = Snapshot(tree);
+  const auto before = TreeSnapshot(tree.root());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drives);
-    BatchResult result = RunInSample(tree, "xQ", c.drives);
+    BatchRun run = testing_support::SampleTreeRun(tree.root(), "xQ");
+    run.drives = "";
+    run.extra_env = {"MIRECFG_DRIVES=" + c.drives};
+    BatchResult result = RunBatch(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors, "MIRECFG.EXE: " + c.message + "\n");
   }
-  EXPECT_EQ(Snapshot(tree), before);
+  EXPECT_EQ(TreeSnapshot(tree.root()), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
@@ -55,15 +56,13 @@ TEST_P(ColourTranscript, EqualsTheTerminalsCaptureCellByCell) {
   testing_support::BatchRun run;
   if (c.sample_tree) {
     testing_support::MakeSampleTree(tree.root(), {"--config"});
-    run.program = tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE");
-    run.working_directory = tree.Host("DOORS/LORD/MIREFEN");
-    run.drives = "C=" + tree.root();
+    run = testing_support::SampleTreeRun(tree.root(), c.keys);
   } else {
     run.program = kDemo;
     run.working_directory = "/";
     run.drives = "C=/" + kProgramsDrive;
+    run.keys = c.keys;
   }
-  run.keys = c.keys;
   run.extra_env = {"MIRECFG_COLOR=always"};
   const testing_support::BatchResult result = testing_support::RunBatch(run);
   ASSERT_EQ(result.status, 0) << result.errors;

@@ -7,6 +7,7 @@
 
 #include "support/batch_run.h"
 #include "support/node_process.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
@@ -35,13 +36,14 @@ class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::MakeSampleTree(tree.root()); }
 
-  std::string Program() const { return tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE"); }
+  std::string Program() const { return tree.Host(testing_support::kProgramFile); }
+  std::string Module() const { return tree.Host(testing_support::kModuleDir); }
 
   testing_support::TempTree tree;
 };
 
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutTouchingAnything) {
-  const std::vector<std::string> module_names = tree.Names("DOORS/LORD/MIREFEN");
+  const std::vector<std::string> module_names = tree.Names(testing_support::kModuleDir);
   struct Case {
     std::vector<std::string> args;
     bool help;
@@ -57,7 +59,7 @@ TEST_F(CommandLine, HelpAndVersionAnswerWithoutTouchingAnything) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(argv.back());
     // A drive map that would stop the program's start at once.
-    const Answer answer = RunWith(argv, tree.Host("DOORS/LORD/MIREFEN"), "not a map");
+    const Answer answer = RunWith(argv, Module(), "not a map");
     EXPECT_EQ(answer.status, 0);
     EXPECT_EQ(answer.errors, "");
     if (!c.help) {
@@ -78,8 +80,9 @@ TEST_F(CommandLine, HelpAndVersionAnswerWithoutTouchingAnything) {
          start = end + 1)
       EXPECT_LE(end - start, 79u) << answer.output.substr(start, end - start);
   }
-  EXPECT_EQ(tree.Names("DOORS/LORD/MIREFEN"), module_names);
-  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"LORD.EXE", "MIREFEN"}));
+  EXPECT_EQ(tree.Names(testing_support::kModuleDir), module_names);
+  EXPECT_EQ(tree.Names(testing_support::kLordDir),
+            (std::vector<std::string>{"LORD.EXE", "MIREFEN"}));
 }
 
 TEST_F(CommandLine, AnAnswerThatCannotBeWrittenIsAFailure) {
@@ -92,18 +95,17 @@ TEST_F(CommandLine, AnAnswerThatCannotBeWrittenIsAFailure) {
 // In a terminal of a type the program would refuse, --version is still answered, as plain text.
 TEST_F(CommandLine, VersionInATerminalLeavesItAlone) {
   testing_support::TmuxSession tmux;
-  tmux.Start("./MIRECFG.EXE --version; echo \"EXIT=$?\"; exec sleep 3600",
-             tree.Host("DOORS/LORD/MIREFEN"), {"TERM=no-such-terminal"});
+  tmux.Start("./MIRECFG.EXE --version; echo \"EXIT=$?\"; exec sleep 3600", Module(),
+             {"TERM=no-such-terminal"});
   ASSERT_TRUE(tmux.WaitForText("EXIT=", 30000)) << tmux.Capture().Text();
   EXPECT_EQ(tmux.Capture().Text().substr(0, kVersionLine.size() + 7), kVersionLine + "EXIT=0\n");
 }
 
 TEST_F(CommandLine, OtherArgumentsAreIgnored) {
-  const testing_support::BatchResult without = testing_support::RunBatch(
-      Program(), tree.Host("DOORS/LORD/MIREFEN"), "C=" + tree.root(), "C");
+  const testing_support::BatchResult without = testing_support::RunInSampleTree(tree.root(), "C");
   ASSERT_EQ(without.status, 0) << without.errors;
-  const Answer with = RunWith({Program(), "--config", "-v", "anything"},
-                              tree.Host("DOORS/LORD/MIREFEN"), "C=" + tree.root());
+  const Answer with =
+      RunWith({Program(), "--config", "-v", "anything"}, Module(), "C=" + tree.root());
   EXPECT_EQ(with.status, 0) << with.errors;
   EXPECT_EQ(with.output, without.output);
   EXPECT_EQ(with.errors, "");

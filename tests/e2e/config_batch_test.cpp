@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 
 namespace {
 
+using testing_support::ConfigFile;
+using testing_support::kConfigFile;
+using testing_support::kMenuTitle;
 using testing_support::Lines;
+using testing_support::RunInSampleTree;
 using testing_support::ScreenRows;
 
 // The index of the first printed screen at or after `from` that has `line` as one whole row.
@@ -24,38 +29,20 @@ std::size_t ScreenWithLine(const std::vector<std::string>& screens, const std::s
   return screens.size();
 }
 
-// The rows of a printed screen from `first` (1-based), as many as `rows` holds.
-std::vector<std::string> Rows(const std::string& screen, int first, std::size_t count) {
-  const std::vector<std::string> lines = ScreenRows(screen);
-  return {lines.begin() + (first - 1), lines.begin() + (first - 1) + static_cast<long>(count)};
-}
-
 class ConfigBatch : public ::testing::Test {
  protected:
-  testing_support::BatchResult Start(const std::string& keys) {
-    testing_support::BatchRun run;
-    run.program = tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE");
-    run.working_directory = tree.Host("DOORS/LORD/MIREFEN");
-    run.drives = "C=" + tree.root();
-    run.keys = keys;
-    return testing_support::RunBatch(run);
-  }
-
   testing_support::TempTree tree;
 };
-
-const std::string kMainMenuTitle = "     -=-=-=-= [ Mirefen Config v2.24 Beta ]-=-=-=-";
 
 TEST_F(ConfigBatch, FirstRunWithAutomaticConfiguration) {
   testing_support::MakeSampleTree(tree.root());
   // A on the first-run screen, three answers, the pause, then Q in the main menu.
-  const testing_support::BatchResult result = Start("Amy bbs\rthe sysop\rnightowl\rxQ");
+  const testing_support::BatchResult result =
+      RunInSampleTree(tree.root(), "Amy bbs\rthe sysop\rnightowl\rxQ");
   ASSERT_EQ(result.status, 0) << result.errors << result.output;
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"),
-            Lines({"C:\\DOORS\\LORD\\", "MY BBS", "C:\\DOORS\\LORD\\MIREFEN\\", "NIGHTOWL",
-                   "THE SYSOP", "0"}));
-  EXPECT_FALSE(tree.Exists("DOORS/LORD/MIREFEN/MIREFEN.CFX"));
+  EXPECT_EQ(tree.ReadFile(kConfigFile), ConfigFile({.visits = "0"}));
+  EXPECT_FALSE(tree.Exists(testing_support::kModuleDir + "/MIREFEN.CFX"));
 
   // The screen at the pause after the questions.
   const std::size_t pause = ScreenWithLine(result.screens, "  What is your Sysop Handle?");
@@ -81,8 +68,8 @@ TEST_F(ConfigBatch, FirstRunWithAutomaticConfiguration) {
       "",
       "    <PAUSE>",
   };
-  EXPECT_EQ(Rows(result.screens[pause + 1], 7, expected.size()), expected);
-  EXPECT_LT(ScreenWithLine(result.screens, kMainMenuTitle, pause + 1), result.screens.size());
+  EXPECT_EQ(ScreenRows(result.screens[pause + 1], 7, expected.size()), expected);
+  EXPECT_LT(ScreenWithLine(result.screens, kMenuTitle, pause + 1), result.screens.size());
 }
 
 TEST_F(ConfigBatch, FirstRunCopyingAnotherGamesConfiguration) {
@@ -92,15 +79,15 @@ TEST_F(ConfigBatch, FirstRunCopyingAnotherGamesConfiguration) {
                         "JO SYSOP", "4 visits"}));
   // B, the path, the pause; in the main menu the editor: this game's two directories, Quit &
   // Save, its pause; then Q.
-  const testing_support::BatchResult result =
-      Start("Bc:\\game1\\lord\\mirefen\rxCLc:\\doors\\lord\rMc:\\doors\\lord\\mirefen\rQxQ");
+  const testing_support::BatchResult result = RunInSampleTree(
+      tree.root(), "Bc:\\game1\\lord\\mirefen\rxCLc:\\doors\\lord\rMc:\\doors\\lord\\mirefen\rQxQ");
   ASSERT_EQ(result.status, 0) << result.errors << result.output;
   EXPECT_EQ(result.errors, "");
   // The other game's file is written again in place, its visits line normalised.
   EXPECT_EQ(tree.ReadFile("GAME1/LORD/MIREFEN/MIREFEN.CFG"),
             Lines({"C:\\GAME1\\LORD\\", "FIRST GAME", "C:\\GAME1\\LORD\\MIREFEN\\", "OWL",
                    "JO SYSOP", "4"}));
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"),
+  EXPECT_EQ(tree.ReadFile(kConfigFile),
             Lines({"C:\\DOORS\\LORD\\", "FIRST GAME", "C:\\DOORS\\LORD\\MIREFEN\\", "OWL",
                    "JO SYSOP", "4"}));
   EXPECT_LT(ScreenWithLine(result.screens, "  COPYING C:\\GAME1\\LORD\\MIREFEN\\MIREFEN.CFG"),
@@ -118,12 +105,13 @@ TEST_F(ConfigBatch, EditorChangesEveryLineAndSaves) {
   testing_support::MakeSampleTree(tree.root(), {"--config"});
   tree.WriteFile("DOORS/LORD2/LORD.EXE", "");
   // The start-up pause, C, every line, Q, the save's pause, then Q in the main menu.
-  const testing_support::BatchResult result = Start(
-      "xCLc:\\doors\\lord2\rMc:\\doors\\lord\\mirefen\\\rNnew bbs\rAnew handle\r"
-      "Bnew name\rC4\rQxQ");
+  const testing_support::BatchResult result =
+      RunInSampleTree(tree.root(),
+                      "xCLc:\\doors\\lord2\rMc:\\doors\\lord\\mirefen\\\rNnew bbs\rAnew handle\r"
+                      "Bnew name\rC4\rQxQ");
   ASSERT_EQ(result.status, 0) << result.errors << result.output;
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"),
+  EXPECT_EQ(tree.ReadFile(kConfigFile),
             Lines({"C:\\DOORS\\LORD2\\", "NEW BBS", "C:\\DOORS\\LORD\\MIREFEN\\", "NEW HANDLE",
                    "NEW NAME", "4"}));
   const std::size_t saved = ScreenWithLine(
@@ -145,7 +133,7 @@ TEST_F(ConfigBatch, EditorChangesEveryLineAndSaves) {
       "",
       "    <PAUSE>",
   };
-  EXPECT_EQ(Rows(result.screens[saved], 12, expected.size()), expected);
+  EXPECT_EQ(ScreenRows(result.screens[saved], 12, expected.size()), expected);
   // The edited form, just before Q: every value in upper case.
   const std::size_t form =
       ScreenWithLine(result.screens, " \xe2\x88\x9a (C) - Max Visits per Day       : 4 Visits");
@@ -157,7 +145,7 @@ TEST_F(ConfigBatch, EditorChangesEveryLineAndSaves) {
       "   (A) - Your Sysop Handle        : NEW HANDLE",
       "   (B) - Your Sysop Name          : NEW NAME",
   };
-  EXPECT_EQ(Rows(result.screens[form], 5, rows.size()), rows);
+  EXPECT_EQ(ScreenRows(result.screens[form], 5, rows.size()), rows);
 }
 
 }  // namespace

@@ -9,9 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,24 +17,29 @@
 #include "support/batch_run.h"
 #include "support/dosbox_peer.h"
 #include "support/node_process.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::ConfigFile;
 using testing_support::DosBoxPeer;
 using testing_support::Join;
+using testing_support::kAnnounceQuestion;
+using testing_support::kConfigFile;
+using testing_support::kListFile;
+using testing_support::kLordDir;
+using testing_support::kMenuTitle;
+using testing_support::kNewsFile;
+using testing_support::kPause;
+using testing_support::kReportFile;
+using testing_support::kReportLockFile;
+using testing_support::kVersionQuestion;
 using testing_support::NodeProcess;
+using testing_support::SecondsSince;
 using testing_support::Signal;
 using testing_support::WaitAtGate;
-
-constexpr char kLord[] = "DOORS/LORD";
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
-constexpr char kNews[] = "DOORS/LORD/LOGNOW.TXT";
-constexpr char kConfig[] = "DOORS/LORD/MIREFEN/MIREFEN.CFG";
-constexpr char kReport[] = "DOORS/LORD/MIREFEN/MF-USAGE.TXT";
-constexpr char kReportLock[] = "DOORS/LORD/MIREFEN/MF-USAGE.TXX";
 
 // Keys of the actions in the main menu. Install into a game without a list or news file: I, the
 // list's creation pause, version data y, announce Enter, the news file's creation pause, the
@@ -47,23 +50,15 @@ constexpr char kUninstallKeys[] = "u\r";
 // The editor: C, a new board name, Quit & Save, the pause.
 constexpr char kSaveKeys[] = "cnnew bbs\rq\r";
 
-const std::string kPause = "    <PAUSE>";
-const std::string kMenuTitle = "     -=-=-=-= [ Mirefen Config v2.24 Beta ]-=-=-=-";
-const std::string kVersionQuestion = "  Do you want version number data added to the entry? [y/N]";
-const std::string kAnnounceQuestion = "  Choice [Y/n] :";
-
 // What the Install of kInstallKeys leaves, as the install flow's golden files hold it.
 std::string InstallFlowFile(const std::string& relative) {
-  std::ifstream in(std::string(MIRECFG_SOURCE_DIR) + "/tests/e2e/flows/install/expect/" + relative,
-                   std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
+  return testing_support::ReadHostFile(std::string(MIRECFG_SOURCE_DIR) +
+                                       "/tests/e2e/flows/install/expect/" + relative);
 }
 
 // The list with the module's entry taken out again: LORD's comment header alone.
 std::string WithoutModuleEntry(const std::string& list) {
-  return list.substr(0, list.find("C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *"));
+  return list.substr(0, list.find(testing_support::kModuleProgramLine));
 }
 
 // DOS's name of a file of the tree.
@@ -71,10 +66,6 @@ std::string DosName(std::string relative) {
   for (char& c : relative)
     if (c == '/') c = '\\';
   return "C:\\" + relative;
-}
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 class DosBoxBeside : public ::testing::Test {
@@ -103,14 +94,8 @@ class DosBoxBeside : public ::testing::Test {
 
   // The program started and past its start-up summary, at the main menu.
   std::unique_ptr<NodeProcess> StartProgram() {
-    auto program = std::make_unique<NodeProcess>(
-        testing_support::NodeStart{{tree.Host(std::string(kModule) + "/MIRECFG.EXE")},
-                                   tree.Host(kModule),
-                                   "C=" + tree.root(),
-                                   {}});
-    EXPECT_NE(program->WaitForRow(kPause), "") << program->output() << program->errors();
-    program->Send("\r");
-    EXPECT_NE(program->WaitForRow(kMenuTitle), "") << program->output() << program->errors();
+    auto program = std::make_unique<NodeProcess>(testing_support::SampleTreeNode(tree.root()));
+    testing_support::ToMainMenu(*program, "\r");
     return program;
   }
 
@@ -144,16 +129,15 @@ struct Step {
 // After Install, Un-Install and the editor's save, each followed by RESCAN in the running
 // DOSBox, DOS's COPY and TYPE give the three files byte for byte as the program wrote them.
 TEST_F(DosBoxBeside, DosReadsWhatTheProgramWrote) {
-  const std::string installed_list = InstallFlowFile(kList);
+  const std::string installed_list = InstallFlowFile(kListFile);
   const std::vector<Step> steps = {
-      {"INSTALL", kInstallKeys, {kList, kNews}, {"ILIST", "INEWS"}},
-      {"UNINST", kUninstallKeys, {kList}, {"ULIST"}},
-      {"SAVE", kSaveKeys, {kConfig}, {"CONFIG"}},
+      {"INSTALL", kInstallKeys, {kListFile, kNewsFile}, {"ILIST", "INEWS"}},
+      {"UNINST", kUninstallKeys, {kListFile}, {"ULIST"}},
+      {"SAVE", kSaveKeys, {kConfigFile}, {"CONFIG"}},
   };
-  const std::vector<std::string> expected = {
-      installed_list, InstallFlowFile(kNews), WithoutModuleEntry(installed_list),
-      testing_support::Lines({"C:\\DOORS\\LORD\\", "NEW BBS", "C:\\DOORS\\LORD\\MIREFEN\\",
-                              "NIGHTOWL", "THE SYSOP", "3"})};
+  const std::vector<std::string> expected = {installed_list, InstallFlowFile(kNewsFile),
+                                             WithoutModuleEntry(installed_list),
+                                             ConfigFile({.board = "NEW BBS"})};
 
   std::vector<std::string> batch = kNodeInTheGame;
   std::vector<std::string> gates;
@@ -208,8 +192,8 @@ constexpr double kHoldSeconds = 1.0;
 
 TEST_P(LockHeldByDos, IsWaitedFor) {
   const DosLockCase& c = GetParam();
-  const std::string before = WithoutModuleEntry(InstallFlowFile(kList));
-  tree.WriteFile(kList, before);
+  const std::string before = WithoutModuleEntry(InstallFlowFile(kListFile));
+  tree.WriteFile(kListFile, before);
   std::vector<std::string> batch = {"ECHO x> C:\\DOORS\\LORD\\3RDPARTY.DAX", Signal("LOCKED")};
   if (c.deleted_by_dos)
     batch = Join(
@@ -246,8 +230,9 @@ TEST_P(LockHeldByDos, IsWaitedFor) {
   EXPECT_EQ(program->Wait().status, 0) << program->errors();
   peer->Open("END");
   ExpectEndedByItself(*peer);
-  EXPECT_EQ(tree.ReadFile(kList), InstallFlowFile(kList));
-  EXPECT_EQ(tree.Names(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+  EXPECT_EQ(tree.ReadFile(kListFile), InstallFlowFile(kListFile));
+  EXPECT_EQ(tree.Names(kLordDir),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DosBoxBeside, LockHeldByDos,
@@ -299,11 +284,11 @@ std::vector<Seen> SeenBy(const DosBoxPeer& peer, const std::string& look, std::s
 // afterwards finds the files at once.
 TEST_F(DosBoxBeside, FilesTheProgramCreatesAreFoundAfterRescan) {
   testing_support::MakeSampleTree(tree.root(), {"--config", "--players", "6"});
-  const std::vector<std::string> files = {kList, kNews, kReport, kReportLock};
+  const std::vector<std::string> files = {kListFile, kNewsFile, kReportFile, kReportLockFile};
   auto peer = StartPeer(Join({kNodeInTheGame,
                               WaitAtGate("MADE"),
                               LookAt("BEFORE", files),
-                              {"DEL " + DosName(kReportLock) + " > NUL"},
+                              {"DEL " + DosName(kReportLockFile) + " > NUL"},
                               kRescan,
                               LookAt("AFTER", files),
                               {Signal("SEEN")}}),
@@ -328,7 +313,7 @@ TEST_F(DosBoxBeside, FilesTheProgramCreatesAreFoundAfterRescan) {
   }
   peer->Open("MADE");
   ASSERT_TRUE(peer->WaitForSignal("SEEN")) << peer->Log();
-  EXPECT_TRUE(tree.Exists(kReportLock)) << "DEL removed the lock before RESCAN";
+  EXPECT_TRUE(tree.Exists(kReportLockFile)) << "DEL removed the lock before RESCAN";
   program->Send("\r");
   EXPECT_EQ(program->Wait().status, 0) << program->errors();
   ExpectEndedByItself(*peer);
@@ -347,7 +332,7 @@ TEST_F(DosBoxBeside, FilesTheProgramCreatesAreFoundAfterRescan) {
   }
 
   // A node started after the program's run sees the files it left.
-  const std::vector<std::string> left = {kList, kNews, kReport};
+  const std::vector<std::string> left = {kListFile, kNewsFile, kReportFile};
   auto fresh = StartPeer(Join({kNodeInTheGame, LookAt("FRESH", left)}));
   ASSERT_NE(fresh, nullptr);
   ExpectEndedByItself(*fresh);

@@ -18,12 +18,12 @@
 
 #include "support/batch_run.h"
 #include "support/node_process.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/writing_flows.h"
 
 namespace {
 
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
 constexpr uid_t kGameAccount = 65534;
 
 // A file system as the program meets it: calls that fail, each with its error.
@@ -76,10 +76,9 @@ struct Ended {
 // when given.
 Ended RunFlow(const testing_support::WritingFlow& flow, const std::string& root,
               std::vector<std::string> wrapper) {
-  wrapper.push_back(root + "/" + kModule + "/MIRECFG.EXE");
   // Leak checking needs ptrace, which strace holds.
-  testing_support::NodeProcess program(testing_support::NodeStart{
-      wrapper, root + "/" + kModule, "C=" + root, {"ASAN_OPTIONS=detect_leaks=0"}});
+  testing_support::NodeProcess program(
+      testing_support::SampleTreeNode(root, std::move(wrapper), {"ASAN_OPTIONS=detect_leaks=0"}));
   program.Send(flow.keys);
   program.CloseInput();
   const testing_support::NodeEnd end = program.Wait();

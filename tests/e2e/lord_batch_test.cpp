@@ -5,11 +5,17 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 using testing_support::Join;
+using testing_support::kConfigFile;
+using testing_support::kListFile;
+using testing_support::kLordDir;
+using testing_support::kModuleDir;
+using testing_support::kNewsFile;
 using testing_support::Lines;
 using testing_support::PrintedScreen;
 using testing_support::ScreenRows;
@@ -69,16 +75,12 @@ TEST(LordBatch, InstallInstallAgainUninstallQuit) {
   tree.WriteFile("DOORS/LORD/OUT.3", "`!Mirefen was here\r\n");
   tree.WriteFile("DOORS/LORD/OUT.4", "Dragon news\r\n");
   tree.WriteFile("DOORS/LORD/MIREFEN/MIREFEN.DAT", "old");
-  const std::string config = tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG");
+  const std::string config = tree.ReadFile(kConfigFile);
 
-  testing_support::BatchRun run;
-  run.program = tree.Host("DOORS/LORD/MIREFEN/MIRECFG.EXE");
-  run.working_directory = tree.Host("DOORS/LORD/MIREFEN");
-  run.drives = "C=" + tree.root();
   // Start-up pause; I: creation pause, version y, announce Enter, news pause, pause; I: pause;
   // U: pause; Q.
-  run.keys = "xIxy\rxxIxUxQ";
-  testing_support::BatchResult result = testing_support::RunBatch(run);
+  testing_support::BatchResult result =
+      testing_support::RunInSampleTree(tree.root(), "xIxy\rxxIxUxQ");
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   ASSERT_EQ(result.screens.size(), 13u) << result.output;
@@ -154,28 +156,14 @@ TEST(LordBatch, InstallInstallAgainUninstallQuit) {
                            "",
                            "    <PAUSE>"}));
 
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/3RDPARTY.DAT"),
-            Lines({";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-",
-                   ";EXAMPLE OF CORRECT USAGE:",
-                   ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
-                   ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS",
-                   ";(YES, TWO LINES ARE NEEDED FOR EACH APP)"}));
-  EXPECT_EQ(
-      tree.ReadFile("DOORS/LORD/LOGNOW.TXT"),
-      Lines({"`2  The Daily Happenings....",
-             "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
-             "  `%A suspicious person was seen walking through town today! Rumor ",
-             "  `%has it that he is a member of the `2McCour clan, `%an infamous ",
-             "  `%gang of thieves.  Legend dictates their hideout is located ",
-             "  `%somewhere in the Forest outside of Town.  Be careful.  He may ",
-             "  `%be `#Mirefen!", "`.                                `2-`0=`2-`0=`2-`0=`2-"}));
+  EXPECT_EQ(tree.ReadFile(kListFile), Lines(testing_support::kCreatedListLines));
+  EXPECT_EQ(tree.ReadFile(kNewsFile), Lines(testing_support::kAnnouncedNewsLines));
   EXPECT_EQ(tree.ReadFile("DOORS/LORD/OUT.4"), "Dragon news\r\n");
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"), config);
-  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT",
-                                                                "LORD.EXE", "MIREFEN", "OUT.4"}));
-  EXPECT_EQ(
-      tree.Names("DOORS/LORD/MIREFEN"),
-      (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE", "MirePlay.dat"}));
+  EXPECT_EQ(tree.ReadFile(kConfigFile), config);
+  EXPECT_EQ(tree.Names(kLordDir), (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT",
+                                                            "LORD.EXE", "MIREFEN", "OUT.4"}));
+  EXPECT_EQ(tree.Names(kModuleDir), (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.CFG",
+                                                              "MIREFEN.EXE", "MirePlay.dat"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "support/batch_run.h"
 #include "support/node_process.h"
+#include "support/sample_tree.h"
 #include "support/sshfs_mount.h"
 #include "support/temp_tree.h"
 #include "support/writing_flows.h"
@@ -27,25 +28,20 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::kArenaList;
+using testing_support::kListFile;
+using testing_support::kLordDir;
+using testing_support::kModuleEntry;
+using testing_support::kNextPage;
+using testing_support::kPeerEntry;
+using testing_support::kReportFile;
+using testing_support::kReportLockFile;
+using testing_support::kVersionQuestion;
 using testing_support::Lines;
 using testing_support::NodeProcess;
+using testing_support::SecondsSince;
 using testing_support::SshfsMount;
-
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
-constexpr char kReport[] = "DOORS/LORD/MIREFEN/MF-USAGE.TXT";
-
-const std::string kPause = "    <PAUSE>";
-const std::string kMenuTitle = "     -=-=-=-= [ Mirefen Config v2.24 Beta ]-=-=-=-";
-const std::string kVersionQuestion = "  Do you want version number data added to the entry? [y/N]";
-const std::string kNextPage = "  Ready to display next screen of data ...";
-
-const std::vector<std::string> kListStart = {";LORD add-on list", "C:\\DOORS\\LORD\\ARENA.EXE *",
-                                             "`2The Arena"};
-const std::vector<std::string> kPeerEntry = {"C:\\DOORS\\LORD\\IGMS\\POND\\POND.EXE *",
-                                             "`3Peer's Pond"};
-const std::vector<std::string> kModuleEntry = {"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *",
-                                               "`#Mirefen`0 v2.24 Beta"};
+using testing_support::StartLockPeer;
 
 // sshfs's mount options: its defaults, and every cache of names and attributes off. With the
 // defaults the client may answer a file's size from its caches for a while after a node on the
@@ -62,14 +58,6 @@ const std::vector<MountCase> kMounts = {
      {"dir_cache=no", "attr_timeout=0", "entry_timeout=0", "negative_timeout=0"},
      true},
 };
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string LockPeer() {
-  return std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/lock_peer";
-}
 
 // A tree on the server's side (`served`) and the same tree seen through the mount (`client`).
 class ThroughSshfs : public ::testing::Test {
@@ -96,21 +84,9 @@ class ThroughSshfs : public ::testing::Test {
 
   // The program started on the client's side and past its start-up summary, at the main menu.
   std::unique_ptr<NodeProcess> ProgramAtMenu() {
-    auto program = std::make_unique<NodeProcess>(
-        testing_support::NodeStart{{client() + "/" + kModule + "/MIRECFG.EXE"},
-                                   client() + "/" + kModule,
-                                   "C=" + client(),
-                                   {}});
-    EXPECT_NE(program->WaitForRow(kPause), "") << program->output() << program->errors();
-    program->Send("x");
-    EXPECT_NE(program->WaitForRow(kMenuTitle), "") << program->output() << program->errors();
+    auto program = std::make_unique<NodeProcess>(testing_support::SampleTreeNode(client()));
+    testing_support::ToMainMenu(*program);
     return program;
-  }
-
-  // A peer on the server's side; `args` follow the program name.
-  static std::unique_ptr<NodeProcess> Peer(std::vector<std::string> args) {
-    args.insert(args.begin(), LockPeer());
-    return std::make_unique<NodeProcess>(testing_support::NodeStart{args, "", "", {}});
   }
 
   testing_support::TempTree tree;
@@ -131,11 +107,9 @@ TEST_P(FlowThroughSshfs, EndsAsOnTheLocalDisk) {
   testing_support::MakeFlowTree(flow, served());
   ASSERT_EQ(testing_support::TreeContents(local), testing_support::TreeContents(client()));
 
-  const testing_support::BatchResult on_disk = testing_support::RunBatch(
-      local + "/" + kModule + "/MIRECFG.EXE", local + "/" + kModule, "C=" + local, flow.keys);
+  const testing_support::BatchResult on_disk = testing_support::RunInSampleTree(local, flow.keys);
   const testing_support::BatchResult on_mount =
-      testing_support::RunBatch(client() + "/" + kModule + "/MIRECFG.EXE", client() + "/" + kModule,
-                                "C=" + client(), flow.keys);
+      testing_support::RunInSampleTree(client(), flow.keys);
   ASSERT_EQ(on_disk.status, 0) << on_disk.errors;
   EXPECT_EQ(on_mount.status, 0) << on_mount.errors;
   EXPECT_EQ(on_mount.screens, on_disk.screens);
@@ -189,13 +163,10 @@ TEST_P(LocksThroughSshfs, ALockMadeOnTheServerIsWaitedFor) {
   if (IsSkipped() || HasFatalFailure()) return;
   for (const ServerLock& lock : kServerLocks) {
     SCOPED_TRACE(lock.name);
-    tree.WriteFile(std::string("served/") + kList, Lines(kListStart));
+    tree.WriteFile("served/" + kListFile, Lines(kArenaList));
     auto program = ProgramAtMenu();
-    for (const auto& entry : fs::directory_iterator(client() + "/DOORS/LORD")) (void)entry;
-    std::vector<std::string> args = lock.peer;
-    for (std::string& arg : args)
-      if (arg == "LIST") arg = served() + "/" + kList;
-    auto peer = Peer(args);
+    for (const auto& entry : fs::directory_iterator(client() + "/" + kLordDir)) (void)entry;
+    auto peer = StartLockPeer(lock.peer, served() + "/" + kListFile);
     ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
     const auto start = Clock::now();
     program->Send("I");
@@ -213,10 +184,10 @@ TEST_P(LocksThroughSshfs, ALockMadeOnTheServerIsWaitedFor) {
     program->CloseInput();
     EXPECT_EQ(program->Wait().status, 0) << program->errors() << program->output();
     peer->Wait();
-    EXPECT_EQ(tree.ReadFile(std::string("served/") + kList),
-              Lines(lock.peer_entry ? testing_support::Join({kListStart, kPeerEntry, kModuleEntry})
-                                    : testing_support::Join({kListStart, kModuleEntry})));
-    EXPECT_EQ(tree.Names("served/DOORS/LORD"),
+    EXPECT_EQ(tree.ReadFile("served/" + kListFile),
+              Lines(lock.peer_entry ? testing_support::Join({kArenaList, kPeerEntry, kModuleEntry})
+                                    : testing_support::Join({kArenaList, kModuleEntry})));
+    EXPECT_EQ(tree.Names("served/" + kLordDir),
               (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
   }
 }
@@ -229,10 +200,10 @@ TEST_P(LocksThroughSshfs, TheProgramsLockIsWaitedForOnTheServer) {
   auto program = ProgramAtMenu();
   program->Send("r");
   ASSERT_NE(program->WaitForRow(kNextPage), "") << program->output() << program->errors();
-  ASSERT_TRUE(tree.Exists("served/DOORS/LORD/MIREFEN/MF-USAGE.TXX"))
+  ASSERT_TRUE(tree.Exists("served/" + kReportLockFile))
       << "the lock is not to be seen on the server";
-  const std::string report = tree.ReadFile(std::string("served/") + kReport);
-  auto peer = Peer({"hold", served() + "/" + kReport, "0", "PEER LINE"});
+  const std::string report = tree.ReadFile("served/" + kReportFile);
+  auto peer = StartLockPeer({"hold", served() + "/" + kReportFile, "0", "PEER LINE"});
   EXPECT_FALSE(peer->WaitForLine("locked", std::chrono::milliseconds(1500)))
       << "the peer took the lock the program holds";
   // The rest of the pages, the reports' last pause, the menu's Q.
@@ -241,8 +212,8 @@ TEST_P(LocksThroughSshfs, TheProgramsLockIsWaitedForOnTheServer) {
   EXPECT_TRUE(peer->WaitForLine("locked")) << peer->errors();
   EXPECT_EQ(program->Wait().status, 0) << program->errors();
   EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
-  EXPECT_EQ(tree.ReadFile(std::string("served/") + kReport), report + "PEER LINE\r\n");
-  EXPECT_FALSE(tree.Exists("served/DOORS/LORD/MIREFEN/MF-USAGE.TXX"));
+  EXPECT_EQ(tree.ReadFile("served/" + kReportFile), report + "PEER LINE\r\n");
+  EXPECT_FALSE(tree.Exists("served/" + kReportLockFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, LocksThroughSshfs, ::testing::ValuesIn(kMounts),

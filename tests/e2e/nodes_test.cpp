@@ -23,70 +23,52 @@
 #include "support/node_process.h"
 #include "support/open_audit.h"
 #include "support/report_lines.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using testing_support::ConfigFile;
 using testing_support::HasRow;
+using testing_support::kAnnouncedNewsLines;
+using testing_support::kAnnounceQuestion;
+using testing_support::kConfigFile;
+using testing_support::kCreatedListLines;
+using testing_support::kListFile;
+using testing_support::kLordDir;
+using testing_support::kMenuTitle;
+using testing_support::kModuleDir;
+using testing_support::kModuleEntry;
+using testing_support::kNewsFile;
+using testing_support::kPause;
+using testing_support::kPeerEntry;
+using testing_support::kReportFile;
+using testing_support::kVersionQuestion;
 using testing_support::Lines;
 using testing_support::NodeProcess;
+using testing_support::SampleTreeNode;
+using testing_support::SecondsSince;
+using testing_support::StartLockPeer;
+using testing_support::ToMainMenu;
 
-constexpr char kLord[] = "DOORS/LORD";
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
-
-const std::vector<std::string> kHeader = {
-    ";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-",
-    ";EXAMPLE OF CORRECT USAGE:",
-    ";C:\\LORD\\3RD\\PROGRAM.EXE <PARMS>  ---  WILL HAVE LORD.EXE INTERJECT NODE #)",
-    ";`9NAME `3AS `3IT `2APPEARS `%TO `2USERS",
-    ";(YES, TWO LINES ARE NEEDED FOR EACH APP)",
-};
 const std::vector<std::string> kJail = {"C:\\DOORS\\LORD\\IGMS\\JAIL\\JAIL.EXE *", "`2Town Jail"};
 const std::vector<std::string> kBarak = {"C:\\DOORS\\LORD\\IGMS\\BARAK\\BARAK.EXE *",
                                          "`%Barak's House"};
-const std::vector<std::string> kPeerEntry = {"C:\\DOORS\\LORD\\IGMS\\POND\\POND.EXE *",
-                                             "`3Peer's Pond"};
-const std::vector<std::string> kModuleEntry = {"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *",
-                                               "`#Mirefen`0 v2.24 Beta"};
-
-const std::vector<std::string> kNews = {
-    "`2  The Daily Happenings....",
-    "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
-    "  `%A suspicious person was seen walking through town today! Rumor ",
-    "  `%has it that he is a member of the `2McCour clan, `%an infamous ",
-    "  `%gang of thieves.  Legend dictates their hideout is located ",
-    "  `%somewhere in the Forest outside of Town.  Be careful.  He may ",
-    "  `%be `#Mirefen!",
-    "`.                                `2-`0=`2-`0=`2-`0=`2-",
-};
 
 // The usage reports of the sample tree's four players.
 const std::vector<std::string> kReports =
     testing_support::Join({testing_support::kReport1Heading, testing_support::kSamplePlayers1,
                            testing_support::kReport2Heading, testing_support::kSamplePlayers2});
 
-// Rows of the screens the program waits at.
-const std::string kMenuTitle = "     -=-=-=-= [ Mirefen Config v2.24 Beta ]-=-=-=-";
-const std::string kVersionQuestion = "  Do you want version number data added to the entry? [y/N]";
-const std::string kAnnounceQuestion = "  Choice [Y/n] :";
-const std::string kPause = "    <PAUSE>";
+// Rows of the screens the program shows at the end of an Install.
 const std::string kInstalledNow = "  Mirefen v2.24 Beta IGM is now Installed!";
 const std::string kInstalledAlready = "  The Mirefen IGM appears to be Installed already!";
 
 // The lines, each ended by CR LF.
 std::string File(std::initializer_list<std::vector<std::string>> parts) {
   return testing_support::Lines(testing_support::Join(parts));
-}
-
-std::string LockPeer() {
-  return std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/lock_peer";
-}
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The names OpenAudit watches: every shared file of the LORD and module folders.
@@ -110,30 +92,13 @@ class Nodes : public ::testing::Test {
 
   // Watches the LORD and module folders from now on (the tree is made by then).
   void Audit() {
-    for (const char* folder : {kLord, kModule})
+    for (const std::string& folder : {kLordDir, kModuleDir})
       audits.push_back(
           std::make_unique<testing_support::OpenAudit>(tree.Host(folder), GuardedNames()));
   }
 
   std::unique_ptr<NodeProcess> Program() {
-    return std::make_unique<NodeProcess>(
-        testing_support::NodeStart{{tree.Host(std::string(kModule) + "/MIRECFG.EXE")},
-                                   tree.Host(kModule),
-                                   "C=" + tree.root(),
-                                   {}});
-  }
-
-  // A peer on another node; `args` follow the program name.
-  std::unique_ptr<NodeProcess> Peer(std::vector<std::string> args) {
-    args.insert(args.begin(), LockPeer());
-    return std::make_unique<NodeProcess>(testing_support::NodeStart{args, "", "", {}});
-  }
-
-  // Past the start-up summary's pause to the main menu.
-  static void ToMenu(NodeProcess& program) {
-    ASSERT_NE(program.WaitForRow(kPause), "") << program.output() << program.errors();
-    program.Send("x");
-    ASSERT_NE(program.WaitForRow(kMenuTitle), "") << program.output() << program.errors();
+    return std::make_unique<NodeProcess>(SampleTreeNode(tree.root()));
   }
 
   // Answers every question until the program ends: y to the version question, `announce` to the
@@ -161,12 +126,12 @@ class Nodes : public ::testing::Test {
 };
 
 TEST_F(Nodes, TwoCopiesInstallingAtOnceWriteTheEntryOnce) {
-  tree.WriteFile(kList, File({kHeader, kJail, kBarak}));
+  tree.WriteFile(kListFile, File({kCreatedListLines, kJail, kBarak}));
   Audit();
   auto first = Program();
   auto second = Program();
-  ToMenu(*first);
-  ToMenu(*second);
+  ToMainMenu(*first);
+  ToMainMenu(*second);
   // Both have looked at the list and found no entry before either answers.
   first->Send("I");
   second->Send("I");
@@ -179,14 +144,14 @@ TEST_F(Nodes, TwoCopiesInstallingAtOnceWriteTheEntryOnce) {
   EXPECT_EQ(first->Wait().status, 0) << first->errors();
   EXPECT_EQ(second->Wait().status, 0) << second->errors();
 
-  EXPECT_EQ(tree.ReadFile(kList), File({kHeader, kJail, kBarak, kModuleEntry}));
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/LOGNOW.TXT"), File({kNews}));
+  EXPECT_EQ(tree.ReadFile(kListFile), File({kCreatedListLines, kJail, kBarak, kModuleEntry}));
+  EXPECT_EQ(tree.ReadFile(kNewsFile), File({kAnnouncedNewsLines}));
   // One of them installed; the other found the entry there when it came to write it.
   EXPECT_NE(AnyScreenHasRow(first_screens, kInstalledNow),
             AnyScreenHasRow(second_screens, kInstalledNow));
   EXPECT_NE(AnyScreenHasRow(first_screens, kInstalledAlready),
             AnyScreenHasRow(second_screens, kInstalledAlready));
-  EXPECT_EQ(tree.Names(kLord),
+  EXPECT_EQ(tree.Names(kLordDir),
             (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "MIREFEN"}));
 }
 
@@ -208,10 +173,10 @@ class PeerWhileProgramWrites : public Nodes, public ::testing::WithParamInterfac
 
 TEST_P(PeerWhileProgramWrites, NothingIsLost) {
   const PeerCase& c = GetParam();
-  tree.WriteFile(kList, c.list);
+  tree.WriteFile(kListFile, c.list);
   Audit();
   auto program = Program();
-  ToMenu(*program);
+  ToMainMenu(*program);
   if (!c.before.empty()) {
     program->Send(c.before);
     ASSERT_NE(program->WaitForScreen(
@@ -221,7 +186,7 @@ TEST_P(PeerWhileProgramWrites, NothingIsLost) {
   }
   std::vector<std::string> args = {"hold-then-append", tree.Host(c.file), "1500"};
   args.insert(args.end(), c.peer_lines.begin(), c.peer_lines.end());
-  auto peer = Peer(args);
+  auto peer = StartLockPeer(args);
   ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
   program->Send(c.after);
   Finish(*program);
@@ -231,30 +196,30 @@ TEST_P(PeerWhileProgramWrites, NothingIsLost) {
 }
 
 // The sample tree's configuration with the board's name changed in the editor.
-const std::string kConfigChanged = File(
-    {{"C:\\DOORS\\LORD\\", "NEW BBS", "C:\\DOORS\\LORD\\MIREFEN\\", "NIGHTOWL", "THE SYSOP", "3"}});
+const std::string kConfigChanged = ConfigFile({.board = "NEW BBS"});
 
 INSTANTIATE_TEST_SUITE_P(
     Nodes, PeerWhileProgramWrites,
-    ::testing::Values(PeerCase{"InstallAppendsAfterThePeersEntry", File({kHeader, kJail}), "I",
-                               kVersionQuestion, kList, kPeerEntry, "y",
-                               File({kHeader, kJail, kPeerEntry, kModuleEntry})},
+    ::testing::Values(PeerCase{"InstallAppendsAfterThePeersEntry", File({kCreatedListLines, kJail}),
+                               "I", kVersionQuestion, kListFile, kPeerEntry, "y",
+                               File({kCreatedListLines, kJail, kPeerEntry, kModuleEntry})},
                       PeerCase{"UninstallKeepsThePeersEntry",
-                               File({kHeader, kJail, kModuleEntry, kBarak}), "", "", kList,
-                               kPeerEntry, "U", File({kHeader, kJail, kBarak, kPeerEntry})},
+                               File({kCreatedListLines, kJail, kModuleEntry, kBarak}), "", "",
+                               kListFile, kPeerEntry, "U",
+                               File({kCreatedListLines, kJail, kBarak, kPeerEntry})},
                       PeerCase{"EditorSavesAfterThePeer",
-                               File({kHeader}),
+                               File({kCreatedListLines}),
                                "CNnew bbs\r",
                                "NEW BBS",
-                               "DOORS/LORD/MIREFEN/MIREFEN.CFG",
+                               kConfigFile,
                                {"PEER LINE"},
                                "Q",
                                kConfigChanged},
                       PeerCase{"ReportWrittenAfterThePeer",
-                               File({kHeader}),
+                               File({kCreatedListLines}),
                                "",
                                "",
-                               "DOORS/LORD/MIREFEN/MF-USAGE.TXT",
+                               kReportFile,
                                {"PEER LINE"},
                                "R",
                                File({kReports})}),
@@ -264,24 +229,20 @@ INSTANTIATE_TEST_SUITE_P(
 // the obsolete data file, the editor's save and the report run. Every use of a shared file by
 // the program happens while its lock exists.
 TEST_F(Nodes, EveryUseOfASharedFileHappensUnderItsLock) {
-  tree.WriteFile(kList, File({kHeader, kJail}));
+  tree.WriteFile(kListFile, File({kCreatedListLines, kJail}));
   tree.WriteFile("DOORS/LORD/OUT.3", "`!Mirefen was here\r\n");
   tree.WriteFile("DOORS/LORD/OUT.14", "Dragon news\r\n");
   tree.WriteFile("DOORS/LORD/MIREFEN/MIREFEN.DAT", "old");
   Audit();
   if (!audits.front()->active()) GTEST_SKIP() << "fanotify is not allowed here";
-  testing_support::BatchRun run;
-  run.program = tree.Host(std::string(kModule) + "/MIRECFG.EXE");
-  run.working_directory = tree.Host(kModule);
-  run.drives = "C=" + tree.root();
   // Start-up pause; I: version y, announce Enter, news creation pause, pause; U: pause;
   // C: a new name, save, pause; R: the report's last pause.
-  run.keys = "xIy\rxxUxCNnew bbs\rQxRx";
-  const testing_support::BatchResult result = testing_support::RunBatch(run);
+  const testing_support::BatchResult result =
+      testing_support::RunInSampleTree(tree.root(), "xIy\rxxUxCNnew bbs\rQxRx");
   ASSERT_EQ(result.status, 0) << result.errors << result.output;
-  EXPECT_EQ(tree.ReadFile(kList), File({kHeader, kJail}));
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MIREFEN.CFG"), kConfigChanged);
-  EXPECT_EQ(tree.ReadFile("DOORS/LORD/MIREFEN/MF-USAGE.TXT"), File({kReports}));
+  EXPECT_EQ(tree.ReadFile(kListFile), File({kCreatedListLines, kJail}));
+  EXPECT_EQ(tree.ReadFile(kConfigFile), kConfigChanged);
+  EXPECT_EQ(tree.ReadFile(kReportFile), File({kReports}));
 
   // The audit saw the program use each of them.
   std::set<std::string> seen;
@@ -309,14 +270,11 @@ class LockFoundByTheProgram : public Nodes, public ::testing::WithParamInterface
 
 TEST_P(LockFoundByTheProgram, IsWaitedForWithoutABusyCore) {
   const WaitCase& c = GetParam();
-  tree.WriteFile(kList, File({kHeader, kJail}));
+  tree.WriteFile(kListFile, File({kCreatedListLines, kJail}));
   Audit();
   auto program = Program();
-  ToMenu(*program);
-  std::vector<std::string> args = c.peer;
-  for (std::string& arg : args)
-    if (arg == "LIST") arg = tree.Host(kList);
-  auto peer = Peer(args);
+  ToMainMenu(*program);
+  auto peer = StartLockPeer(c.peer, tree.Host(kListFile));
   ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
 
   const auto start = Clock::now();
@@ -334,21 +292,24 @@ TEST_P(LockFoundByTheProgram, IsWaitedForWithoutABusyCore) {
   RecordProperty("cpu_ms", static_cast<int>(end.cpu_seconds * 1000));
   EXPECT_LT(end.cpu_seconds, 0.25 * waited) << "waited " << waited << " s";
   peer->Wait();
-  EXPECT_EQ(tree.ReadFile(kList), c.list);
-  EXPECT_EQ(tree.Names(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+  EXPECT_EQ(tree.ReadFile(kListFile), c.list);
+  EXPECT_EQ(tree.Names(kLordDir),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Nodes, LockFoundByTheProgram,
-    ::testing::Values(
-        WaitCase{
-            "LeftByAKilledPeer", {"die", "LIST"}, 2.5, 15, File({kHeader, kJail, kModuleEntry})},
-        WaitCase{"HeldInLowerCase",
-                 {"--lock", "3rdparty.dax", "hold-then-append", "LIST", "1500", kPeerEntry[0],
-                  kPeerEntry[1]},
-                 1.0,
-                 2.9,
-                 File({kHeader, kJail, kPeerEntry, kModuleEntry})}),
+    ::testing::Values(WaitCase{"LeftByAKilledPeer",
+                               {"die", "LIST"},
+                               2.5,
+                               15,
+                               File({kCreatedListLines, kJail, kModuleEntry})},
+                      WaitCase{"HeldInLowerCase",
+                               {"--lock", "3rdparty.dax", "hold-then-append", "LIST", "1500",
+                                kPeerEntry[0], kPeerEntry[1]},
+                               1.0,
+                               2.9,
+                               File({kCreatedListLines, kJail, kPeerEntry, kModuleEntry})}),
     [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 // A scripted Install and Un-Install with OUT files: the flows' own waits (the start-up summary's,
@@ -357,14 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
 // the peer's entry is read and kept.
 TEST_F(Nodes, BatchRunTakesNoTimeForItsOwnWaitsButWaitsForAPeersLock) {
   constexpr double kHeldSeconds = 2.0;
-  tree.WriteFile(kList, File({kHeader, kJail}));
+  tree.WriteFile(kListFile, File({kCreatedListLines, kJail}));
   for (const char* out : {"OUT.3", "OUT.14", "OUT.77"})
-    tree.WriteFile(std::string(kLord) + "/" + out, "`!Mirefen was here\r\n");
+    tree.WriteFile(kLordDir + "/" + out, "`!Mirefen was here\r\n");
   tree.WriteFile("DOORS/LORD/OUT.40", "Dragon news\r\n");
   Audit();
-  auto peer =
-      Peer({"hold-then-append", tree.Host(kList),
-            std::to_string(static_cast<int>(kHeldSeconds * 1000)), kPeerEntry[0], kPeerEntry[1]});
+  auto peer = StartLockPeer({"hold-then-append", tree.Host(kListFile),
+                             std::to_string(static_cast<int>(kHeldSeconds * 1000)), kPeerEntry[0],
+                             kPeerEntry[1]});
   ASSERT_TRUE(peer->WaitForLine("locked")) << peer->errors();
   const auto start = Clock::now();
   auto program = Program();
@@ -383,8 +344,8 @@ TEST_F(Nodes, BatchRunTakesNoTimeForItsOwnWaitsButWaitsForAPeersLock) {
   // The list was read after the peer had written to it.
   EXPECT_NE(program->output().find("\n  (2) Peer's Pond\n"), std::string::npos)
       << program->output();
-  EXPECT_EQ(tree.ReadFile(kList), File({kHeader, kJail, kPeerEntry}));
-  EXPECT_EQ(tree.Names(kLord),
+  EXPECT_EQ(tree.ReadFile(kListFile), File({kCreatedListLines, kJail, kPeerEntry}));
+  EXPECT_EQ(tree.Names(kLordDir),
             (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN", "OUT.40"}));
 }
 
@@ -452,8 +413,8 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     after.insert(after.end(),
                  {"C:\\DOORS\\LORD\\IGMS\\OTHER" + n + "\\OTHER.EXE *", "`3Other add-on " + n});
   }
-  const std::string old_list = File({kHeader, before, kModuleEntry, after});
-  const std::string new_list = File({kHeader, before, after});
+  const std::string old_list = File({kCreatedListLines, before, kModuleEntry, after});
+  const std::string new_list = File({kCreatedListLines, before, after});
 
   std::vector<std::unique_ptr<testing_support::TempTree>> trees;
   std::vector<std::unique_ptr<NodeProcess>> programs;
@@ -462,20 +423,12 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     trees.push_back(std::make_unique<testing_support::TempTree>());
     testing_support::TempTree& tree = *trees.back();
     testing_support::MakeSampleTree(tree.root(), {"--config"});
-    tree.WriteFile(kList, old_list);
-    watches.push_back(std::make_unique<FolderWatch>(tree.Host(kLord)));
+    tree.WriteFile(kListFile, old_list);
+    watches.push_back(std::make_unique<FolderWatch>(tree.Host(kLordDir)));
     ASSERT_TRUE(watches.back()->watching());
-    programs.push_back(std::make_unique<NodeProcess>(
-        testing_support::NodeStart{{tree.Host(std::string(kModule) + "/MIRECFG.EXE")},
-                                   tree.Host(kModule),
-                                   "C=" + tree.root(),
-                                   {}}));
+    programs.push_back(std::make_unique<NodeProcess>(SampleTreeNode(tree.root())));
   }
-  for (auto& program : programs) {
-    ASSERT_NE(program->WaitForRow(kPause), "") << program->output() << program->errors();
-    program->Send("x");
-    ASSERT_NE(program->WaitForRow(kMenuTitle), "") << program->output() << program->errors();
-  }
+  for (auto& program : programs) ASSERT_NO_FATAL_FAILURE(ToMainMenu(*program));
 
   // The run that goes through.
   const auto start = Clock::now();
@@ -486,7 +439,7 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
   ASSERT_NE(programs[0]->WaitForRow(kPause), "") << programs[0]->output();
   programs[0]->Send("xQ");
   EXPECT_EQ(programs[0]->Wait().status, 0);
-  ASSERT_EQ(trees[0]->ReadFile(kList), new_list);
+  ASSERT_EQ(trees[0]->ReadFile(kListFile), new_list);
   const auto whole = *renamed - start;
   const auto rewrite = *renamed - *work_file;
 
@@ -507,7 +460,7 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     }
     program.Kill();
     EXPECT_EQ(program.Wait().status, 128 + SIGKILL);
-    const std::string list = trees[i]->ReadFile(kList);
+    const std::string list = trees[i]->ReadFile(kListFile);
     EXPECT_TRUE(list == old_list || list == new_list) << "a list of " << list.size() << " bytes";
     old_seen += list == old_list;
     new_seen += list == new_list;
@@ -529,15 +482,11 @@ TEST(NodesKilled, UninstallKilledAtAnyMomentLeavesTheOldListOrTheNew) {
 
   // A later run breaks the locks the killed one left and removes the entry.
   testing_support::TempTree& tree = *trees[static_cast<std::size_t>(left_behind)];
-  testing_support::BatchRun run;
-  run.program = tree.Host(std::string(kModule) + "/MIRECFG.EXE");
-  run.working_directory = tree.Host(kModule);
-  run.drives = "C=" + tree.root();
-  run.keys = "xUxQ";
-  const testing_support::BatchResult result = testing_support::RunBatch(run);
+  const testing_support::BatchResult result = testing_support::RunInSampleTree(tree.root(), "xUxQ");
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(tree.ReadFile(kList), new_list);
-  EXPECT_EQ(tree.Names(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
+  EXPECT_EQ(tree.ReadFile(kListFile), new_list);
+  EXPECT_EQ(tree.Names(kLordDir),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN"}));
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 // ~/dosbox (drive C: of the DOS emulator), and what it should have done is checked. tools/demo is
 // started in a real terminal. tools/run-tests is the command that runs this test itself.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
+#include "support/shell_script.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
@@ -21,11 +21,15 @@ namespace {
 
 const fs::path kSource = MIRECFG_SOURCE_DIR;
 
+using testing_support::Join;
+using testing_support::kArenaList;
+using testing_support::kListFile;
+using testing_support::kModuleDir;
+using testing_support::kProgramFile;
+using testing_support::Lines;
 using testing_support::ReadHostFile;
-
-std::string Quote(const std::string& s) {
-  return "'" + s + "'";
-}
+using testing_support::ShellQuote;
+using testing_support::ShellResult;
 
 std::map<std::string, std::string> ReadmeExamples() {
   std::ifstream in(kSource / "README.md");
@@ -50,22 +54,13 @@ std::map<std::string, std::string> ReadmeExamples() {
   return examples;
 }
 
-struct Shell {
-  int status;
-  std::string output;
-};
-
 // Runs the commands with bash -e from the source folder, HOME set, input from /dev/null.
-Shell RunExample(const std::string& commands, const std::string& home,
-                 const std::string& extra = "") {
-  const std::string script = home + "/example.sh";
-  const std::string log = home + "/example.log";
-  std::ofstream(script) << "set -e\n" << extra << commands;
-  const std::string command = "cd " + Quote(kSource.string()) +
-                              " && env -u MIRECFG_DRIVES HOME=" + Quote(home) + " bash " +
-                              Quote(script) + " < /dev/null > " + Quote(log) + " 2>&1";
-  int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadHostFile(log)};
+ShellResult RunExample(const std::string& commands, const std::string& home,
+                       const std::string& extra = "") {
+  return testing_support::RunBashScript(home, "example", extra + commands,
+                                        "cd " + ShellQuote(kSource.string()) +
+                                            " && env -u MIRECFG_DRIVES HOME=" + ShellQuote(home) +
+                                            " ");
 }
 
 TEST(ReadmeExamples, EveryExampleWorksAsWritten) {
@@ -77,22 +72,22 @@ TEST(ReadmeExamples, EveryExampleWorksAsWritten) {
   const std::string dosbox = home.Host("dosbox");
   testing_support::MakeSampleTree(dosbox, {"--config"});
   // The install example makes the module's link itself.
-  fs::remove(dosbox + "/DOORS/LORD/MIREFEN/MIRECFG.EXE");
+  fs::remove(dosbox + "/" + kProgramFile);
   home.MakeDir("games");
-  home.WriteFile("dosbox/DOORS/LORD/3RDPARTY.DAT",
-                 ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n");
+  home.WriteFile("dosbox/" + kListFile, Lines(kArenaList));
 
-  Shell install = RunExample(examples["install"], home.root());
+  ShellResult install = RunExample(examples["install"], home.root());
   ASSERT_EQ(install.status, 0) << install.output;
   EXPECT_TRUE(fs::is_regular_file(home.Host(".local/bin/MIRECFG.EXE")));
-  ASSERT_TRUE(fs::is_symlink(dosbox + "/DOORS/LORD/MIREFEN/MIRECFG.EXE"));
+  ASSERT_TRUE(fs::is_symlink(dosbox + "/" + kProgramFile));
 
   // The run example in a terminal: the configured game's summary, then Quit.
   {
     const std::string script = home.Host("run.sh");
-    std::ofstream(script) << "export HOME=" << Quote(home.root()) << "\n" << examples["run"];
+    std::ofstream(script) << "export HOME=" << ShellQuote(home.root()) << "\n" << examples["run"];
     testing_support::TmuxSession tmux;
-    tmux.Start("bash " + Quote(script) + "; echo \"EXIT=$?\"; exec sleep 600", kSource.string());
+    tmux.Start("bash " + ShellQuote(script) + "; echo \"EXIT=$?\"; exec sleep 600",
+               kSource.string());
     ASSERT_TRUE(tmux.WaitForText("Finished reading configuration data", 30000))
         << tmux.Capture().Text();
     ASSERT_TRUE(tmux.WaitForText("<PAUSE>", 30000)) << tmux.Capture().Text();
@@ -103,34 +98,34 @@ TEST(ReadmeExamples, EveryExampleWorksAsWritten) {
   }
 
   // The drive map of the example is taken: the program starts (and ends when no key comes).
-  Shell drives =
+  ShellResult drives =
       RunExample(examples["drives"], home.root(), "cd \"$HOME/dosbox/DOORS/LORD/MIREFEN\"\n");
   ASSERT_EQ(drives.status, 0) << drives.output;
-  Shell started = RunExample(examples["drives"] +
-                                 "cd \"$HOME/dosbox/DOORS/LORD/MIREFEN\"\n./MIRECFG.EXE > /dev/null"
-                                 " || echo \"status $?\"\n",
-                             home.root());
+  ShellResult started =
+      RunExample(examples["drives"] +
+                     "cd \"$HOME/dosbox/DOORS/LORD/MIREFEN\"\n./MIRECFG.EXE > /dev/null"
+                     " || echo \"status $?\"\n",
+                 home.root());
   EXPECT_EQ(started.output.find("MIRECFG_DRIVES"), std::string::npos) << started.output;
   EXPECT_NE(started.output.find("status 255"), std::string::npos) << started.output;
 
   // The scripted install: the entry appended, the other add-on kept, status 0, screens logged.
-  Shell batch = RunExample(examples["batch"], home.root());
+  ShellResult batch = RunExample(examples["batch"], home.root());
   ASSERT_EQ(batch.status, 0) << batch.output;
   EXPECT_EQ(batch.output, "exit status 0\n");
-  EXPECT_EQ(ReadHostFile(dosbox + "/DOORS/LORD/3RDPARTY.DAT"),
-            ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-            "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen\r\n");
-  const std::string log = ReadHostFile(dosbox + "/DOORS/LORD/MIREFEN/install.log");
+  EXPECT_EQ(ReadHostFile(dosbox + "/" + kListFile),
+            Lines(Join({kArenaList, testing_support::kModuleEntryWithoutVersion})));
+  const std::string log = ReadHostFile(dosbox + "/" + kModuleDir + "/install.log");
   EXPECT_NE(log.find("IGM is now Installed!"), std::string::npos) << log;
   EXPECT_NE(log.find("\f\n"), std::string::npos);
 
   // The loop over the games, after the scripted install: the module is installed already, which
   // is no error, and status shows its entry.
-  Shell commands = RunExample(examples["commands"], home.root());
+  ShellResult commands = RunExample(examples["commands"], home.root());
   ASSERT_EQ(commands.status, 0) << commands.output;
   EXPECT_EQ(commands.output,
             "  Installed:     yes, program line C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\n");
-  EXPECT_NE(ReadHostFile(dosbox + "/DOORS/LORD/MIREFEN/install.txt").find("Installed already!"),
+  EXPECT_NE(ReadHostFile(dosbox + "/" + kModuleDir + "/install.txt").find("Installed already!"),
             std::string::npos);
 
   // The demo, in the build folder the install example made: a first run, left with C.

@@ -11,6 +11,7 @@
 #include "reports/version_banner.h"
 #include "support/batch_run.h"
 #include "support/report_lines.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/test_front_end.h"
 
@@ -19,9 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing_support::Join;
+using testing_support::kModuleDir;
 using testing_support::PrintedScreen;
-
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
 
 std::string Trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -57,41 +57,31 @@ const std::vector<std::string> kNewcomers2 = {
     "Newcomer              0          0        0       0        0                ",
     "Latecomer             0          0        0       0        0                ",
 };
-const std::vector<std::string> kReportFile =
+const std::vector<std::string> kReportLines =
     Join({testing_support::kReport1Heading, testing_support::kSamplePlayers1, kNewcomers1,
           testing_support::kReport2Heading, testing_support::kSamplePlayers2, kNewcomers2});
-
-testing_support::BatchRun RunIn(const testing_support::TempTree& tree, std::string keys) {
-  testing_support::BatchRun run;
-  run.program = tree.Host(std::string(kModule) + "/MIRECFG.EXE");
-  run.working_directory = tree.Host(kModule);
-  run.drives = "C=" + tree.root();
-  run.keys = std::move(keys);
-  return run;
-}
 
 TEST(ReportsBatch, WritesTheReportsAndShowsThemPageByPage) {
   testing_support::TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
-  const std::string database = std::string(kModule) + "/MirePlay.dat";
+  const std::string database = testing_support::kPlayerFile;
   // Two more players make the file 24 lines long, so the pager stops once.
   tree.WriteFile(database,
                  tree.ReadFile(database) + NamedRecord("Newcomer") + NamedRecord("Latecomer"));
 
   // Start-up pause, R on the menu, the pager's pause.
-  const testing_support::BatchResult result = testing_support::RunBatch(RunIn(tree, "xRx"));
+  const testing_support::BatchResult result = testing_support::RunInSampleTree(tree.root(), "xRx");
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
 
-  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-USAGE.TXT"),
-            testing_support::Lines(kReportFile));
-  EXPECT_EQ(tree.Names(kModule),
+  EXPECT_EQ(tree.ReadFile(testing_support::kReportFile), testing_support::Lines(kReportLines));
+  EXPECT_EQ(tree.Names(kModuleDir),
             (std::vector<std::string>{"MF-USAGE.TXT", "MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE",
                                       "MirePlay.dat"}));
 
   // The file's lines as the pager shows them: codes removed, trailing blanks not printed.
   std::vector<std::string> shown;
-  for (std::string line : kReportFile) {
+  for (std::string line : kReportLines) {
     for (const char* code : {"`!", "`#"})
       for (std::size_t at; (at = line.find(code)) != std::string::npos;) line.erase(at, 2);
     shown.push_back(Trimmed(line));
@@ -114,16 +104,16 @@ TEST(ReportsBatch, WritesTheReportsAndShowsThemPageByPage) {
 TEST(ReportsBatch, WithoutDatabaseExplainsAndLeavesTheOldReport) {
   testing_support::TempTree tree;
   testing_support::MakeSampleTree(tree.root(), {"--config"});
-  fs::remove(tree.Host(std::string(kModule) + "/MirePlay.dat"));
+  fs::remove(tree.Host(testing_support::kPlayerFile));
   const std::string old = "an old report\r\n`!of another day\r\n";
-  tree.WriteFile(std::string(kModule) + "/MF-Usage.txt", old);
+  tree.WriteFile(kModuleDir + "/MF-Usage.txt", old);
 
-  const testing_support::BatchResult result = testing_support::RunBatch(RunIn(tree, "xR"));
+  const testing_support::BatchResult result = testing_support::RunInSampleTree(tree.root(), "xR");
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(tree.ReadFile(std::string(kModule) + "/MF-Usage.txt"), old);
-  EXPECT_EQ(tree.Names(kModule), (std::vector<std::string>{"MF-Usage.txt", "MIRECFG.EXE",
-                                                           "MIREFEN.CFG", "MIREFEN.EXE"}));
+  EXPECT_EQ(tree.ReadFile(kModuleDir + "/MF-Usage.txt"), old);
+  EXPECT_EQ(tree.Names(kModuleDir), (std::vector<std::string>{"MF-Usage.txt", "MIRECFG.EXE",
+                                                              "MIREFEN.CFG", "MIREFEN.EXE"}));
 
   ASSERT_EQ(result.screens.size(), 3u) << result.output;
   EXPECT_EQ(result.screens[2],

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 using testing_support::BatchResult;
-using testing_support::BatchRun;
+using testing_support::kConfigFile;
+using testing_support::kModuleDir;
+using testing_support::RunInSampleTree;
 
 // The screens the program prints in batch mode, each as its 25 lines with trailing blanks cut.
 const std::vector<std::string> kFirstRunThenC = {
@@ -143,40 +146,27 @@ const std::vector<std::string> kConfiguredThenQ = {
 )screen",
 };
 
-// Runs the built program from the module directory of a fresh sample tree.
-BatchResult RunInSampleTree(const testing_support::TempTree& tree,
-                            const std::vector<std::string>& options, const std::string& keys) {
-  const std::string root = tree.Host("bbs");
-  testing_support::MakeSampleTree(root, options);
-  BatchRun run;
-  run.program = root + "/DOORS/LORD/MIREFEN/MIRECFG.EXE";
-  run.working_directory = root + "/DOORS/LORD/MIREFEN";
-  run.drives = "C=" + root;
-  run.keys = keys;
-  return testing_support::RunBatch(run);
-}
-
 TEST(StartUpBatch, FirstRunThenC) {
   testing_support::TempTree tree;
-  const BatchResult result = RunInSampleTree(tree, {}, "C");
+  testing_support::MakeSampleTree(tree.Host("bbs"));
+  const BatchResult result = RunInSampleTree(tree.Host("bbs"), "C");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.screens, kFirstRunThenC);
-  EXPECT_EQ(tree.Names("bbs/DOORS/LORD/MIREFEN"),
+  EXPECT_EQ(tree.Names("bbs/" + kModuleDir),
             (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.EXE", "MirePlay.dat"}));
 }
 
 TEST(StartUpBatch, ConfiguredThenQ) {
   testing_support::TempTree tree;
-  const BatchResult result = RunInSampleTree(tree, {"--config"}, "\rQ");
+  testing_support::MakeSampleTree(tree.Host("bbs"), {"--config"});
+  const BatchResult result = RunInSampleTree(tree.Host("bbs"), "\rQ");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.screens, kConfiguredThenQ);
-  EXPECT_EQ(tree.ReadFile("bbs/DOORS/LORD/MIREFEN/MIREFEN.CFG"),
-            "C:\\DOORS\\LORD\\\r\nMY BBS\r\nC:\\DOORS\\LORD\\MIREFEN\\\r\nNIGHTOWL\r\nTHE "
-            "SYSOP\r\n3\r\n");
+  EXPECT_EQ(tree.ReadFile("bbs/" + kConfigFile), testing_support::ConfigFile());
   EXPECT_EQ(
-      tree.Names("bbs/DOORS/LORD/MIREFEN"),
+      tree.Names("bbs/" + kModuleDir),
       (std::vector<std::string>{"MIRECFG.EXE", "MIREFEN.CFG", "MIREFEN.EXE", "MirePlay.dat"}));
 }
 

@@ -29,12 +29,15 @@
 #include <thread>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
 namespace fs = std::filesystem;
+using testing_support::ReadHostFile;
 using testing_support::TermScreen;
 using testing_support::TmuxSession;
+using testing_support::WriteHostFile;
 
 namespace {
 
@@ -43,19 +46,6 @@ const fs::path kFlows = fs::path(MIRECFG_SOURCE_DIR) / "tests/e2e/flows";
 bool Updating() {
   const char* v = std::getenv("MIRECFG_UPDATE_GOLDEN");
   return v && std::string(v) == "1";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -98,37 +88,20 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-std::string ScreenWithCursor(TmuxSession& tmux) {
-  TermScreen screen = tmux.Capture();
-  auto [col, row] = tmux.Cursor();
-  return screen.Dump() + "cursor " + std::to_string(col) + " " + std::to_string(row) + "\n";
-}
-
 // Waits until the screen equals the golden one; on a time-out, fails showing both.
 void ExpectScreen(TmuxSession& tmux, const fs::path& golden, int timeout_ms = 30000) {
   if (Updating()) {
     // Waits for the screen to settle: the program shows nothing new for a second.
-    std::string last = ScreenWithCursor(tmux);
-    auto stable_since = std::chrono::steady_clock::now();
-    auto deadline = stable_since + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline &&
-           std::chrono::steady_clock::now() - stable_since < std::chrono::milliseconds(1200)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::string now = ScreenWithCursor(tmux);
-      if (now != last) {
-        last = now;
-        stable_since = std::chrono::steady_clock::now();
-      }
-    }
-    WriteAll(golden, last);
+    WriteHostFile(golden, tmux.SettledDump(std::chrono::milliseconds(1200),
+                                           std::chrono::milliseconds(timeout_ms)));
     return;
   }
-  const std::string expected = ReadAll(golden);
+  const std::string expected = ReadHostFile(golden);
   ASSERT_FALSE(expected.empty()) << "no golden screen " << golden;
   std::string seen;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    seen = ScreenWithCursor(tmux);
+    seen = tmux.DumpWithCursor();
     if (seen == expected) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -141,7 +114,7 @@ void ExpectScreen(TmuxSession& tmux, const fs::path& golden, int timeout_ms = 30
 // the same for a second, and writes that as the golden copy.
 bool WaitForWritten(const testing_support::TempTree& tree, const std::string& path,
                     const fs::path& golden) {
-  const std::string expected = Updating() ? "" : ReadAll(golden);
+  const std::string expected = Updating() ? "" : ReadHostFile(golden);
   std::string last;
   auto stable_since = std::chrono::steady_clock::now();
   auto deadline = stable_since + std::chrono::seconds(60);
@@ -153,7 +126,7 @@ bool WaitForWritten(const testing_support::TempTree& tree, const std::string& pa
       stable_since = std::chrono::steady_clock::now();
     } else if (Updating() &&
                std::chrono::steady_clock::now() - stable_since > std::chrono::seconds(1)) {
-      WriteAll(golden, now);
+      WriteHostFile(golden, now);
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -166,7 +139,7 @@ class TerminalFlow : public ::testing::TestWithParam<std::string> {};
 TEST_P(TerminalFlow, RunsAsScripted) {
   const fs::path flow = kFlows / GetParam();
   testing_support::TempTree tree;
-  const std::string module = tree.Host("DOORS/LORD/MIREFEN");
+  const std::string module = tree.Host(testing_support::kModuleDir);
   TmuxSession tmux;
   std::ifstream script(flow / "script");
   std::string line;
@@ -225,9 +198,9 @@ TEST_P(TerminalFlow, RunsAsScripted) {
       const fs::path golden = flow / "expect" / words.at(1);
       ASSERT_TRUE(tree.Exists(words.at(1))) << words.at(1) << " is not there";
       if (Updating()) {
-        WriteAll(golden, tree.ReadFile(words.at(1)));
+        WriteHostFile(golden, tree.ReadFile(words.at(1)));
       } else {
-        EXPECT_EQ(tree.ReadFile(words.at(1)), ReadAll(golden)) << words.at(1);
+        EXPECT_EQ(tree.ReadFile(words.at(1)), ReadHostFile(golden)) << words.at(1);
       }
     } else if (command == "gone") {
       EXPECT_FALSE(tree.Exists(words.at(1))) << words.at(1);

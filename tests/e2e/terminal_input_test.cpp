@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
 namespace {
 
+using testing_support::kConfigFile;
 using testing_support::TermScreen;
 using testing_support::TmuxSession;
-
-const std::string kConfig = "DOORS/LORD/MIREFEN/MIREFEN.CFG";
 
 // Sequences that terminals send and the program has no key for, or that their TERM does not
 // name: Home and End as tmux and the Linux console send them, F1-F4 as PuTTY does, F2 and F3 in
@@ -45,7 +45,7 @@ class Program {
     std::vector<std::string> full = {"MIRECFG_DRIVES=C=" + tree_.root(), "PATH=/usr/bin:/bin"};
     full.insert(full.end(), env.begin(), env.end());
     const std::string command = "./MIRECFG.EXE; echo \"EXIT=$?\"; exec sleep 600";
-    const std::string module = tree_.Host("DOORS/LORD/MIREFEN");
+    const std::string module = tree_.Host(testing_support::kModuleDir);
     if (record.empty()) {
       tmux_.Start(command, module, full);
     } else {
@@ -65,34 +65,18 @@ class Program {
   }
   // The screen with its colours and the cursor, once it has stayed the same for a while.
   std::string Settled() {
-    std::string last = Shown();
-    auto since = std::chrono::steady_clock::now();
-    const auto deadline = since + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline &&
-           std::chrono::steady_clock::now() - since < std::chrono::milliseconds(600)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const std::string now = Shown();
-      if (now != last) {
-        last = now;
-        since = std::chrono::steady_clock::now();
-      }
-    }
-    return last;
+    return tmux_.SettledDump(std::chrono::milliseconds(600), std::chrono::seconds(20));
   }
   // Waits until the screen is `expected`, then checks that it stays so past the escape delay.
   void ExpectScreen(const std::string& expected) {
     std::string seen;
-    EXPECT_TRUE(tmux_.WaitFor([&](const TermScreen&) { return (seen = Shown()) == expected; }))
-        << "expected:\n"
+    EXPECT_TRUE(tmux_.WaitFor([&](const TermScreen&) {
+      return (seen = tmux_.DumpWithCursor()) == expected;
+    })) << "expected:\n"
         << expected << "\nseen:\n"
         << seen;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(Shown(), expected);
-  }
-  std::string Shown() {
-    auto [column, row] = tmux_.Cursor();
-    return tmux_.Capture().Dump() + "cursor " + std::to_string(column) + " " + std::to_string(row) +
-           "\n";
+    EXPECT_EQ(tmux_.DumpWithCursor(), expected);
   }
 
   testing_support::TempTree tree_;
@@ -115,7 +99,7 @@ void ExpectSameAsKeys(const std::vector<std::string>& env, bool editor,
     fed.ToMenu();
   }
   if (::testing::Test::HasFatalFailure()) return;
-  const std::string config = fed.tree_.ReadFile(kConfig);
+  const std::string config = fed.tree_.ReadFile(kConfigFile);
   reference.Settled();
   fed.Settled();
   keys(reference.tmux_);
@@ -123,7 +107,7 @@ void ExpectSameAsKeys(const std::vector<std::string>& env, bool editor,
   arrive(fed.tmux_);
   fed.ExpectScreen(expected);
   EXPECT_EQ(fed.tmux_.ExitStatus(), -1) << "the program ended";
-  EXPECT_EQ(fed.tree_.ReadFile(kConfig), config);
+  EXPECT_EQ(fed.tree_.ReadFile(kConfigFile), config);
 }
 
 struct InputCase {
@@ -231,10 +215,9 @@ TEST(EightBitLocale, NoC1ByteIsSentAndTheProgramWaitsForItsKeys) {
   if (!HaveLocale(kLocale)) GTEST_SKIP();
   // A board name of code page 437 glyphs: line drawing, é (Latin-1 has it), √ (it has not).
   Program configured;
-  configured.tree_.WriteFile(kConfig,
-                             "C:\\DOORS\\LORD\\\r\n\xc9\xcd\xbb MY BBS \x82\xfb\r\n"
-                             "C:\\DOORS\\LORD\\MIREFEN\\\r\nNIGHTOWL\r\nTHE SYSOP\r\n3\r\n");
-  const std::string config = configured.tree_.ReadFile(kConfig);
+  configured.tree_.WriteFile(
+      kConfigFile, testing_support::ConfigFile({.board = "\xc9\xcd\xbb MY BBS \x82\xfb"}));
+  const std::string config = configured.tree_.ReadFile(kConfigFile);
   Program first_run(std::vector<std::string>{});
   for (Program* program : {&configured, &first_run})
     program->Start({"TERM=xterm", std::string("LC_ALL=") + kLocale}, "output");
@@ -253,7 +236,7 @@ TEST(EightBitLocale, NoC1ByteIsSentAndTheProgramWaitsForItsKeys) {
   }
   EXPECT_NE(configured.tmux_.Capture().Text().find("Do this first"), std::string::npos);
   EXPECT_NE(first_run.tmux_.Capture().Text().find("Here are your choices"), std::string::npos);
-  EXPECT_EQ(configured.tree_.ReadFile(kConfig), config);
+  EXPECT_EQ(configured.tree_.ReadFile(kConfigFile), config);
   // The glyphs in the set: é as its Latin-1 byte, line drawing in xterm's alternate set.
   configured.tmux_.SendKeys({"c"});
   ASSERT_TRUE(configured.tmux_.WaitForText("uit & Save"));
@@ -280,7 +263,7 @@ TermScreen ListingShown(const std::string& term) {
     list += kBackgrounds[background];
     list += "`11`22`33`44`55`66`77`88`99`0A`!B`@C`#D`$E`%F\r\n";
   }
-  program.tree_.WriteFile("DOORS/LORD/3RDPARTY.DAT", list);
+  program.tree_.WriteFile(testing_support::kListFile, list);
   program.Start({"TERM=" + term});
   program.ToMenu();
   program.tmux_.SendKeys({"i"});
@@ -322,7 +305,7 @@ TEST(EightBitLocale, KeysTypedAreTheSetsCharacters) {
   program.tmux_.SendBytes("\xe9x\xfc");
   program.tmux_.SendKeys({"Enter", "q"});
   ASSERT_TRUE(program.tmux_.WaitForText("DONE!")) << program.tmux_.Capture().Text();
-  const std::string config = program.tree_.ReadFile(kConfig);
+  const std::string config = program.tree_.ReadFile(kConfigFile);
   EXPECT_EQ(config.substr(config.find("\r\n") + 2, 5), "\x82X\x81\r\n");
 }
 

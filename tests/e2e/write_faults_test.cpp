@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/writing_flows.h"
 
@@ -35,11 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A flow of the shared table of writing flows (its tree and keys), with what each run is judged by.
 struct Flow {
   const char* name;
-  std::vector<std::string> tree_options;
-  std::vector<std::pair<std::string, std::string>> files;  // put in the tree before the run
-  std::string keys;
   std::vector<std::string> shared;   // files compared after every run
   std::vector<std::string> folders;  // folders that may gain no stray names
   // A file written in two steps (made, then added to; or two passes) may also hold the first
@@ -49,62 +48,31 @@ struct Flow {
   std::string failure_shown = "";
 };
 
-const std::string kModule = "DOORS/LORD/MIREFEN/";
-const std::string kLord = "DOORS/LORD/";
-
-// The files a flow of the shared table of writing flows starts from.
-std::vector<std::pair<std::string, std::string>> FilesOf(const std::string& flow_name) {
-  for (const testing_support::WritingFlow& flow : testing_support::WritingFlows())
-    if (flow.name == flow_name) return flow.files;
-  return {};
-}
+// The game's folders, as the names in them start.
+const std::string kModule = testing_support::kModuleDir + "/";
+const std::string kLord = testing_support::kLordDir + "/";
 
 const std::vector<Flow> kFlows = {
     {"install_append",
-     {"--config"},
-     FilesOf("install_append"),
-     "xIy\rxq",
      {kLord + "3RDPARTY.DAT", kLord + "LOGNOW.TXT"},
      {kLord},
      {},
      "ERROR: Appending to file"},
     {"install_new",
-     {"--config"},
-     {},
-     "xIxy\rxxq",
      {kLord + "3RDPARTY.DAT", kLord + "LOGNOW.TXT"},
      {kLord},
-     {{kLord + "3RDPARTY.DAT", "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *"},
+     {{kLord + "3RDPARTY.DAT", testing_support::kModuleProgramLine},
       {kLord + "LOGNOW.TXT", "  `%A suspicious person"}},
      "ERROR: Appending to file"},
     {"uninstall",
-     {"--config"},
-     FilesOf("uninstall"),
-     "xuxq",
      {kLord + "3RDPARTY.DAT", kLord + "OUT.3", kLord + "OUT.7", kModule + "MIREFEN.DAT"},
      {kLord, kModule}},
-    {"editor_save",
-     {"--config"},
-     {},
-     "xcnsunken fen bbs\rqxq",
-     {kModule + "MIREFEN.CFG"},
-     {kModule}},
-    {"first_run_a",
-     {},
-     {},
-     "amy bbs\rThe Sysop\rnightowl\rxq",
-     {kModule + "MIREFEN.CFG"},
-     {kModule}},
+    {"editor_save", {kModule + "MIREFEN.CFG"}, {kModule}},
+    {"first_run_a", {kModule + "MIREFEN.CFG"}, {kModule}},
     {"first_run_b",
-     {},
-     FilesOf("first_run_b"),
-     "bc:\\doors\\game2\\mirefen\rxq",
      {kModule + "MIREFEN.CFG", "DOORS/GAME2/MIREFEN/MIREFEN.CFG"},
      {kModule, "DOORS/GAME2/MIREFEN/"}},
     {"reports",
-     {"--config", "--players", "6"},
-     FilesOf("reports"),
-     "xrxxx",
      {kModule + "MF-Usage.txt", kModule + "MirePlay.dat"},
      {kModule},
      {{kModule + "MF-Usage.txt", " \r\n \r\n           MIREFEN IGM:   Visitors Info Report #2"}}},
@@ -136,19 +104,14 @@ const std::map<std::string, std::vector<std::string>> kCallErrors = {
 
 using Snapshot = std::map<std::string, std::optional<std::string>>;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 Snapshot TakeSnapshot(const std::string& root, const Flow& flow) {
   Snapshot shot;
   for (const std::string& file : flow.shared) {
     const std::string path = root + "/" + file;
     std::error_code ignored;
-    shot[file] = fs::is_regular_file(path, ignored) ? std::optional(ReadAll(path)) : std::nullopt;
+    shot[file] = fs::is_regular_file(path, ignored)
+                     ? std::optional(testing_support::ReadHostFile(path))
+                     : std::nullopt;
   }
   return shot;
 }
@@ -211,8 +174,8 @@ RunResult Spawn(const std::vector<std::string>& argv, const std::string& directo
   waitpid(pid, &status, 0);
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.output = limits.file_size ? "" : ReadAll(output_file);
-  result.errors = ReadAll(errors_file);
+  result.output = limits.file_size ? "" : testing_support::ReadHostFile(output_file);
+  result.errors = testing_support::ReadHostFile(errors_file);
   return result;
 }
 
@@ -236,7 +199,7 @@ struct Fault {
 class WriteFaults : public testing::TestWithParam<Flow> {
  protected:
   void SetUp() override {
-    const Flow& flow = GetParam();
+    const testing_support::WritingFlow& flow = testing_support::WritingFlowNamed(GetParam().name);
     base_ = tree_.root();
     template_root_ = base_ + "/template";
     run_root_ = base_ + "/run";
@@ -245,11 +208,8 @@ class WriteFaults : public testing::TestWithParam<Flow> {
     trace_file_ = base_ + "/trace";
     fs::create_directories(template_root_);
     testing_support::MakeSampleTree(template_root_, flow.tree_options);
-    for (const auto& [file, bytes] : flow.files) {
-      fs::create_directories(fs::path(template_root_ + "/" + file).parent_path());
-      std::ofstream(template_root_ + "/" + file, std::ios::binary) << bytes;
-    }
-    std::ofstream(keys_file_, std::ios::binary) << flow.keys;
+    testing_support::WriteHostFiles(template_root_, flow.files);
+    testing_support::WriteHostFile(keys_file_, flow.keys);
   }
 
   // A fresh copy of the flow's starting tree at the one run path.
@@ -270,7 +230,7 @@ class WriteFaults : public testing::TestWithParam<Flow> {
     argv.insert(argv.end(), options.begin(), options.end());
     if (std::find(options.begin(), options.end(), "-o") == options.end())
       argv.insert(argv.end(), {"-o", "/dev/null"});
-    argv.push_back(run_root_ + "/" + kModule + "MIRECFG.EXE");
+    argv.push_back(run_root_ + "/" + testing_support::kProgramFile);
     return Spawn(argv, run_root_ + "/" + kModule, "C=" + run_root_, keys_file_, base_ + "/output",
                  errors_file_, limits);
   }
@@ -309,7 +269,7 @@ class WriteFaults : public testing::TestWithParam<Flow> {
     }
     std::string upper = relative;
     return !upper.empty() && (upper.back() == 'X' || upper.back() == 'x') &&
-           relative != kModule + "MIRECFG.EXE";
+           relative != testing_support::kProgramFile;
   }
 
   static bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
@@ -328,7 +288,7 @@ class WriteFaults : public testing::TestWithParam<Flow> {
     EXPECT_EQ(traced.status, 0) << traced.errors;
     std::map<std::string, int> counts;
     std::vector<Call> calls;
-    std::istringstream trace(ReadAll(trace_file_));
+    std::istringstream trace(testing_support::ReadHostFile(trace_file_));
     for (std::string line; std::getline(trace, line);) {
       std::size_t paren = line.find('(');
       if (paren == std::string::npos || line.starts_with("+++") || line.starts_with("---"))
@@ -429,7 +389,7 @@ TEST_P(WriteFaults, EveryFileIsOldOrNew) {
     RunResult result = Run(traced, fault.strace_options, fault.limits);
     if (strace_error) {
       // The call failed must be the one listed: the run is the same up to it.
-      std::istringstream trace(ReadAll(trace_file_));
+      std::istringstream trace(testing_support::ReadHostFile(trace_file_));
       std::string injected;
       for (std::string line; injected.empty() && std::getline(trace, line);)
         if (line.starts_with(fault.kind + "(") && line.find("(INJECTED)") != std::string::npos)

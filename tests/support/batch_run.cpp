@@ -51,6 +51,12 @@ std::vector<std::string> ScreenRows(const std::string& screen) {
   return rows;
 }
 
+std::vector<std::string> ScreenRows(const std::string& screen, int first, std::size_t count) {
+  const std::vector<std::string> rows = ScreenRows(screen);
+  const auto from = rows.begin() + (first - 1);
+  return {from, from + static_cast<std::ptrdiff_t>(count)};
+}
+
 std::string PrintedScreen(std::vector<std::string> rows) {
   if (rows.size() > 25) rows.erase(rows.begin(), rows.end() - 25);
   rows.resize(25);

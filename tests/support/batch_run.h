@@ -2,6 +2,7 @@
 // screens on standard output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ BatchResult RunBatch(const std::string& program, const std::string& directory,
 
 // The 25 rows of a printed screen, as split at its line ends.
 std::vector<std::string> ScreenRows(const std::string& screen);
+// `count` rows of a printed screen from row `first` (from 1).
+std::vector<std::string> ScreenRows(const std::string& screen, int first, std::size_t count);
 // The printed screen that shows `rows` from row 1 (the last 25 once more have scrolled past),
 // empty rows after them.
 std::string PrintedScreen(std::vector<std::string> rows);

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/temp_tree.h"
+
 namespace fs = std::filesystem;
 
 namespace testing_support {
@@ -147,10 +149,7 @@ NodeEnd DosBoxPeer::Wait(std::chrono::milliseconds limit) {
 }
 
 std::string DosBoxPeer::ReadFile(const std::string& name) const {
-  std::ifstream in(folder_ + "/" + name, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
+  return ReadHostFile(folder_ + "/" + name);
 }
 
 bool DosBoxPeer::Exists(const std::string& name) const {

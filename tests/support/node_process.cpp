@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -193,6 +194,17 @@ NodeEnd NodeProcess::Wait(std::chrono::milliseconds timeout, std::chrono::millis
 
 bool HasRow(const std::string& screen, const std::string& row) {
   return ("\n" + screen + "\n").find("\n" + row + "\n") != std::string::npos;
+}
+
+std::unique_ptr<NodeProcess> StartLockPeer(std::vector<std::string> args, const std::string& list) {
+  for (std::string& arg : args)
+    if (arg == "LIST") arg = list;
+  args.insert(args.begin(), std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/lock_peer");
+  return std::make_unique<NodeProcess>(NodeStart{std::move(args), "", "", {}});
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,13 @@ class NodeProcess {
 
 // True when the screen has `row` as one whole row.
 bool HasRow(const std::string& screen, const std::string& row);
+
+// A peer on another node that follows the lock-file rule (the helper program lock_peer), started
+// with `args` after its name; an argument "LIST" stands for `list`, the host path of a list.
+std::unique_ptr<NodeProcess> StartLockPeer(std::vector<std::string> args,
+                                           const std::string& list = "");
+
+// The seconds gone since `start`, as a wait is measured.
+double SecondsSince(std::chrono::steady_clock::time_point start);
 
 }  // namespace testing_support

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/temp_tree.h"
+
 namespace fs = std::filesystem;
 
 namespace testing_support {
@@ -77,10 +79,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(log);
-  std::ostringstream text;
-  text << in.rdbuf();
-  result.output = text.str();
+  result.output = ReadHostFile(log);
   return result;
 }
 
@@ -110,13 +109,6 @@ bool Accepts(int port) {
   const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return connected;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 bool IsMountPoint(const std::string& path) {
@@ -177,7 +169,7 @@ std::string SshfsMount::Start(const std::string& served, const std::vector<std::
     return "/run/sshd is missing and cannot be made";
   const passwd* user = getpwuid(getuid());
   if (user == nullptr) return "the test's user has no name";
-  const std::string host_key = ReadText(folder_ + "/host_key.pub");
+  const std::string host_key = ReadHostFile(folder_ + "/host_key.pub");
   const std::string key_type_and_key = host_key.substr(0, host_key.rfind(' '));
 
   std::string why;
@@ -224,7 +216,7 @@ std::string SshfsMount::Start(const std::string& served, const std::vector<std::
       if ((listening = Accepts(port))) break;
     }
     if (!listening) {
-      why = "sshd did not start: " + ReadText(folder_ + "/sshd.log") + sshd_->errors();
+      why = "sshd did not start: " + ReadHostFile(folder_ + "/sshd.log") + sshd_->errors();
       sshd_.reset();
       continue;  // the port may have been taken meanwhile
     }
@@ -235,7 +227,7 @@ std::string SshfsMount::Start(const std::string& served, const std::vector<std::
     mounted_ = IsMountPoint(mount_point_);
     if (mounted.status == 0 && mounted_) return "";
     return "sshfs could not mount (status " + std::to_string(mounted.status) +
-           "): " + mounted.output + ReadText(folder_ + "/sshd.log");
+           "): " + mounted.output + ReadHostFile(folder_ + "/sshd.log");
   }
   return why;
 }

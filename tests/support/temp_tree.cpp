@@ -46,10 +46,7 @@ void TempTree::MakeDir(std::string_view relative) const {
 }
 
 void TempTree::WriteFile(std::string_view relative, std::string_view bytes) const {
-  fs::path path = Host(relative);
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  WriteHostFile(Host(relative), bytes);
 }
 
 std::string TempTree::ReadFile(std::string_view relative) const {
@@ -61,6 +58,32 @@ std::string ReadHostFile(const std::string& host_path) {
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
+}
+
+void WriteHostFile(const std::string& host_path, std::string_view bytes) {
+  const fs::path path = host_path;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteHostFiles(const std::string& root,
+                    const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [relative, bytes] : files) WriteHostFile(root + "/" + relative, bytes);
+}
+
+std::map<std::string, std::string> TreeSnapshot(const std::string& root) {
+  std::map<std::string, std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink())
+      names[relative] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      names[relative] = "<dir>";
+    else
+      names[relative] = ReadHostFile(entry.path().string());
+  }
+  return names;
 }
 
 bool TempTree::Exists(std::string_view relative) const {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -37,6 +39,14 @@ class TempTree {
 
 // The whole contents of a file at a host path ("" when it cannot be read).
 std::string ReadHostFile(const std::string& host_path);
+// Writes the bytes to a host path exactly, making the directories on the way.
+void WriteHostFile(const std::string& host_path, std::string_view bytes);
+// Writes each file (a name relative to the host directory `root`, and its bytes) the same way.
+void WriteHostFiles(const std::string& root,
+                    const std::vector<std::pair<std::string, std::string>>& files);
+// Every name below a host directory with what it holds: a file's bytes, a link's target after
+// "-> ", a directory as "<dir>".
+std::map<std::string, std::string> TreeSnapshot(const std::string& root);
 
 // Every line joined with CR LF, each line ended: Lines({"a", "b"}) is "a\r\nb\r\n".
 std::string Lines(std::initializer_list<std::string_view> lines);

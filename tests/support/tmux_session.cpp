@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace testing_support {
 
@@ -332,6 +333,29 @@ std::pair<int, int> TmuxSession::Cursor() {
   int x = 0, y = 0;
   std::sscanf(out.c_str(), "%d %d", &x, &y);
   return {x + 1, y + 1};
+}
+
+std::string TmuxSession::DumpWithCursor() {
+  const TermScreen screen = Capture();
+  const auto [column, row] = Cursor();
+  return screen.Dump() + "cursor " + std::to_string(column) + " " + std::to_string(row) + "\n";
+}
+
+std::string TmuxSession::SettledDump(std::chrono::milliseconds quiet,
+                                     std::chrono::milliseconds timeout) {
+  std::string last = DumpWithCursor();
+  auto since = std::chrono::steady_clock::now();
+  const auto deadline = since + timeout;
+  while (std::chrono::steady_clock::now() < deadline &&
+         std::chrono::steady_clock::now() - since < quiet) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string now = DumpWithCursor();
+    if (now != last) {
+      last = std::move(now);
+      since = std::chrono::steady_clock::now();
+    }
+  }
+  return last;
 }
 
 bool TmuxSession::Dead() {

@@ -2,6 +2,7 @@
 // send-keys, the screen captured with its colours and read back as cells.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ class TmuxSession {
   bool WaitForText(std::string_view text, int timeout_ms = 30000);
   // The cursor's column and row, 1-based.
   std::pair<int, int> Cursor();
+  // The screen's dump with the cursor's place after it ("cursor COLUMN ROW"), as golden screens
+  // hold it.
+  std::string DumpWithCursor();
+  // That dump once it has stayed the same for `quiet`, or as it is when `timeout` has passed.
+  std::string SettledDump(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
   bool Dead();
   // The exit status of the pane's command once it has ended (-1 while it runs).
   int ExitStatus();

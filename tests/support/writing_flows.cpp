@@ -1,10 +1,11 @@
 #include "support/writing_flows.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
+#include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -12,12 +13,10 @@ namespace testing_support {
 
 namespace {
 
-const std::string kModuleFolder = "DOORS/LORD/MIREFEN/";
-
 // The table, made on first use: tables of other files, built before main, may ask for it.
 std::vector<WritingFlow> MakeFlows() {
-  const std::string module = "DOORS/LORD/MIREFEN/";
-  const std::string lord = "DOORS/LORD/";
+  const std::string module = kModuleDir + "/";
+  const std::string lord = kLordDir + "/";
   // LORD's list with two other add-ons, its last line without its line end.
   const std::string other_list =
       ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
@@ -25,10 +24,7 @@ std::vector<WritingFlow> MakeFlows() {
   // The daily news, ended by a byte 26.
   const std::string old_news = "`2  The Daily Happenings....\r\n  `%The dragon was seen.\r\n\x1a";
   // The list with the module's entry between the others.
-  const std::string list_with_entry =
-      ";LORD add-on list\r\nC:\\DOORS\\LORD\\ARENA.EXE *\r\n`2The Arena\r\n"
-      "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen`0 v2.24 Beta\r\n"
-      "C:\\DOORS\\LORD\\TAVERN.EXE *\r\n`6Old Tavern\r\n";
+  const std::string list_with_entry = Lines(Join({kArenaList, kModuleEntry, kTavernEntry}));
   // Another game's configuration, for a first run's copy.
   const std::string other_config =
       "C:\\DOORS\\GAME2\\\r\nSECOND BBS\r\nC:\\DOORS\\GAME2\\MIREFEN\\\r\nOWL\r\nTHE "
@@ -66,14 +62,17 @@ const std::vector<WritingFlow>& WritingFlows() {
   return flows;
 }
 
+const WritingFlow& WritingFlowNamed(std::string_view name) {
+  for (const WritingFlow& flow : WritingFlows())
+    if (flow.name == name) return flow;
+  throw std::invalid_argument("no writing flow " + std::string(name));
+}
+
 void MakeFlowTree(const WritingFlow& flow, const std::string& root) {
   fs::create_directories(root);
   MakeSampleTree(root, flow.tree_options);
-  for (const auto& [file, bytes] : flow.files) {
-    fs::create_directories(fs::path(root + "/" + file).parent_path());
-    std::ofstream(root + "/" + file, std::ios::binary) << bytes;
-  }
-  const std::string program = root + "/" + kModuleFolder + "MIRECFG.EXE";
+  WriteHostFiles(root, flow.files);
+  const std::string program = root + "/" + kProgramFile;
   fs::remove(program);
   fs::copy_file(BuiltProgram(), program);
 }
@@ -82,15 +81,12 @@ std::map<std::string, std::optional<std::string>> TreeContents(const std::string
   std::map<std::string, std::optional<std::string>> contents;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string relative = fs::relative(entry.path(), root).string();
-    if (relative == kModuleFolder + "MIRECFG.EXE") continue;
+    if (relative == kProgramFile) continue;
     if (entry.is_directory()) {
       contents[relative] = std::nullopt;
       continue;
     }
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    contents[relative] = bytes.str();
+    contents[relative] = ReadHostFile(entry.path().string());
   }
   return contents;
 }

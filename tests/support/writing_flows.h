@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct WritingFlow {
 };
 
 const std::vector<WritingFlow>& WritingFlows();
+// The flow of that name in the table.
+const WritingFlow& WritingFlowNamed(std::string_view name);
 
 // Makes the flow's starting tree at `root`, with `MIRECFG.EXE` a copy of the built program (a
 // link to it cannot be followed on every file system).
