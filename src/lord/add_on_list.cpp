@@ -88,6 +88,12 @@ void CreateThirdPartyFile() {
   ThirdPartyFile = LordPath + "3RDPARTY.DAT";
   LockFile(ThirdPartyFile);
   WriteCodedLn("`0    Creating new `@3rdparty.dat `0file in your `@LORD `0directory.");
+  // Another run may have made the list since it was found missing: that one is used.
+  if (FileExists(ThirdPartyFile)) {
+    UnlockFile(ThirdPartyFile);
+    WriteCodedLn("      `!File used:  `$" + ThirdPartyFile);
+    return;
+  }
   dos::TextWriter list;
   // Made only where the list is missing: one that is there after all is never written over.
   platform::CheckIo(list.CreateNew(ThirdPartyFile), "CreateThirdPartyFile", ThirdPartyFile);

@@ -21,6 +21,10 @@ namespace dos = platform::dos;
 
 namespace {
 
+// Whether the last install appended the module's entry, and its announcement.
+bool entry_written = false;
+bool announcement_written = false;
+
 // The heading of a new news file.
 constexpr std::string_view kLogNowHeading[] = {
     "`2  The Daily Happenings....",
@@ -90,6 +94,7 @@ ListState AppendEntry(std::string_view name_line) {
   platform::CheckIo(list.WriteLine(name_line), "InstallIgm", ThirdPartyFile);
   platform::CheckIo(list.Close(), "InstallIgm", ThirdPartyFile);
   UnlockFile(ThirdPartyFile);
+  entry_written = true;
   return state;
 }
 
@@ -160,10 +165,20 @@ std::span<const std::string_view> AnnouncementLines() {
   return kAnnouncement;
 }
 
+bool InstallWroteEntry() {
+  return entry_written;
+}
+
+bool InstallWroteAnnouncement() {
+  return announcement_written;
+}
+
 void InstallIgm() {
   ShowCursor();
   console::ClearScreen();
   IsInstalled = 0;
+  entry_written = false;
+  announcement_written = false;
 
   if (!IsConfigured) {
     WriteCodedLn("  `%Must configure `!Mirefen `%IGM before Installing!");
@@ -223,6 +238,11 @@ void CreateLogNowFile() {
   LogNowFile = LordPath + "LOGNOW.TXT";
   WriteCodedLn("      `!File Used:  `$" + LogNowFile);
   LockFile(LogNowFile);
+  // Another run may have made the news file since it was found missing: that one is used.
+  if (FileExists(LogNowFile)) {
+    UnlockFile(LogNowFile);
+    return;
+  }
   dos::TextWriter news;
   // Made only where the news file is missing: one that is there after all is never written over.
   platform::CheckIo(news.CreateNew(LogNowFile), "CreateLogNowFile", LogNowFile);
@@ -250,6 +270,7 @@ void AnnounceInstall() {
       platform::CheckIo(news.WriteLine(line), "AnnounceInstall", LogNowFile);
     platform::CheckIo(news.Close(), "AnnounceInstall", LogNowFile);
     UnlockFile(LogNowFile);
+    announcement_written = true;
   }
 
   WriteBlankLine();

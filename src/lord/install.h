@@ -5,6 +5,9 @@
 #include <string_view>
 
 void InstallIgm();
+// Whether the last InstallIgm appended the module's entry to the list, and its news item.
+bool InstallWroteEntry();
+bool InstallWroteAnnouncement();
 void CreateLogNowFile();
 void AnnounceInstall();
 // The six lines of the news item that announces the module, as AnnounceInstall appends them.

@@ -2,6 +2,7 @@
 // MIREFEN.DAT removed.
 #include "lord/uninstall.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,15 +32,18 @@ void WritePlainLine(std::string_view text) {
 // list's place in one rename, so that the list is never missing. Lines pair up as every reader
 // of the list pairs them: lines outside the pairs (comments, empty lines) are copied as they
 // stand, also between the two lines of a dropped entry; lines are copied whole, however long.
-void RewriteList() {
+// Another run may have taken the entry out since it was found: then nothing is put in place and
+// the answer is false.
+bool RewriteList() {
   const Text255 work_file = LordPath + "MIREFEN.DEL";
 
   LockFile(ThirdPartyFile);
   ListReader list(ThirdPartyFile, "UninstallIgm", ListReader::LongLines::kInPieces);
   LockFile(work_file);
-  dos::TextWriter work;
-  platform::CheckIo(work.Create(work_file), "UninstallIgm", work_file);
+  auto work = std::make_unique<dos::TextWriter>();
+  platform::CheckIo(work->Create(work_file), "UninstallIgm", work_file);
 
+  bool dropped = false;
   bool dropping_entry = false;
   list.VisitLines([&](const ListLine& line) {
     // A line is judged on its first piece and copied piece by piece, so that a line of any
@@ -50,6 +54,7 @@ void RewriteList() {
         break;
       case ListLineRole::kProgramLine:
         dropping_entry = line.ended && IsIgmProgramLine(line.text);
+        dropped = dropped || dropping_entry;
         keep = !dropping_entry;
         break;
       case ListLineRole::kNameLine:
@@ -59,21 +64,28 @@ void RewriteList() {
     }
     if (!keep) return;
     if (line.ended) {
-      platform::CheckIo(work.WriteLine(line.text), "UninstallIgm", work_file);
+      platform::CheckIo(work->WriteLine(line.text), "UninstallIgm", work_file);
       return;
     }
-    platform::CheckIo(work.Write(line.text), "UninstallIgm", work_file);
+    platform::CheckIo(work->Write(line.text), "UninstallIgm", work_file);
     for (;;) {
       const ListPiece piece = list.ReadRest();
       if (piece.ended) {
-        platform::CheckIo(work.WriteLine(piece.text), "UninstallIgm", work_file);
+        platform::CheckIo(work->WriteLine(piece.text), "UninstallIgm", work_file);
         return;
       }
-      platform::CheckIo(work.Write(piece.text), "UninstallIgm", work_file);
+      platform::CheckIo(work->Write(piece.text), "UninstallIgm", work_file);
     }
   });
 
-  int error = work.Close();
+  if (!dropped) {
+    // The copy is given up before it is made: no work file is left and the list stays as it is.
+    work.reset();
+    UnlockFile(ThirdPartyFile);
+    UnlockFile(work_file);
+    return false;
+  }
+  int error = work->Close();
   if (error == dos::kOk) error = dos::Rename(work_file, ThirdPartyFile);
   if (error != dos::kOk) {
     // The list stays as it was; the copy is of no more use.
@@ -82,12 +94,20 @@ void RewriteList() {
   }
   UnlockFile(ThirdPartyFile);
   UnlockFile(work_file);
+  return true;
 }
+
+bool entry_removed = false;
 
 }  // namespace
 
+bool UninstallRemovedEntry() {
+  return entry_removed;
+}
+
 void UninstallIgm() {
   console::ClearScreen();
+  entry_removed = false;
 
   if (!IsConfigured) {
     WriteCodedLn("`%  Must configure `#Mirefen `%IGM before Un-Installing!");
@@ -105,7 +125,7 @@ void UninstallIgm() {
     PausePrompt();
   }
 
-  if (!FindIgmEntry()) {
+  if (!FindIgmEntry() || !RewriteList()) {
     console::SetTextColour(15);
     WriteBlankLine();
     WritePlainLine("  Mirefen IGM is not Installed!");
@@ -119,8 +139,7 @@ void UninstallIgm() {
     return;
   }
 
-  RewriteList();
-
+  entry_removed = true;
   console::SetTextColour(15);
   WriteBlankLine();
   RemoveOutFiles();

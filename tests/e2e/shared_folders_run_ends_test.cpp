@@ -129,9 +129,9 @@ TEST(SharedFolders, ControlBytesInAMessageAreShownEscaped) {
 }
 
 // Two Un-Installs of two modules in one LORD list whose locks overlap: the first run's fsync
-// is held 5 s, so the second breaks its locks as stale and takes the entry of its module out.
-// The first then finds its lock broken and puts nothing in place: its removal is reported as
-// the error it is, and the second's stands. No work file or lock is left.
+// is held 5 s, longer than the stale time, but its lock is a live run's, so the second waits
+// for it instead of breaking it, then takes the entry of its module out of the list the first
+// put in place. Both removals stand; no work file or lock is left.
 TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   REQUIRE_ACCOUNTS();
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
@@ -171,13 +171,9 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   const int status_a = WaitForRun(a.started.pid);
   a.drain.join();
   EXPECT_EQ(b.status, 0) << b.errors;
-  EXPECT_EQ(status_a, 5);
-  EXPECT_EQ(ReadHostFile(a.started.errors_file),
-            "Runtime error 5 at UninstallIgm C:\\DOORS\\LORD\\MIREFEN.DEL.\n"
-            "MIRECFG.EXE: the lock " +
-                shared.Host(kLordDir + "/3RDPARTY.DAX") +
-                " was broken by another run meanwhile; nothing was put in place.\n");
-  EXPECT_EQ(ReadHostFile(list), head + first_entry + tail);
+  EXPECT_EQ(status_a, 0);
+  EXPECT_EQ(ReadHostFile(a.started.errors_file), "");
+  EXPECT_EQ(ReadHostFile(list), head + tail);
   EXPECT_EQ(shared.Names(kLordDir),
             (std::vector<std::string>{"3RDPARTY.DAT", "LORD.EXE", "MIREFEN", "MIREFEN2"}));
 }

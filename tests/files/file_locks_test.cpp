@@ -1,7 +1,9 @@
 #include "files/file_locks.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -266,6 +268,109 @@ TEST_F(FileLocksTest, ALockTakenAgainByAnotherProcessKeepsTheWaitGoing) {
   EXPECT_GE(front_end->ElapsedMs(), 2000u);
   EXPECT_LE(front_end->ElapsedMs(), 2005u);
   EXPECT_EQ(Listing(), (Names{"MIREFEN.CFG", "MIREFEN.CFX"}));
+}
+
+// A lock counts as abandoned only when the same lock file (device and inode) has stood for the
+// time-out: a new holder's lock under the name, in any spelling, starts the count again.
+TEST_F(FileLocksTest, ANewLockFileUnderTheNameStartsTheStaleCountAgain) {
+  struct Case {
+    const char* spelling;
+    std::uint64_t replaced_at_ms;
+  };
+  const Case cases[] = {{"MIREFEN.CFX", 1000}, {"mirefen.cfx", 2000}, {"MIREFEN.CFX", 2900}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spelling) + " " + std::to_string(c.replaced_at_ms));
+    StartClockAt(kNoon);
+    tree.WriteFile(kLockFile, "");
+    const std::string next = std::string(kFolder) + "/" + c.spelling;
+    front_end->At(c.replaced_at_ms, [&] {
+      std::filesystem::remove(tree.Host(kLockFile));
+      tree.WriteFile(next, "");
+    });
+    ASSERT_EQ(RunUntilEnd([] { LockFile(kGuarded); }), std::nullopt);
+    EXPECT_GE(front_end->ElapsedMs(), c.replaced_at_ms + 2960);
+    EXPECT_LE(front_end->ElapsedMs(), c.replaced_at_ms + 3080);
+    EXPECT_EQ(Listing(), (Names{"MIREFEN.CFG", "MIREFEN.CFX"}));
+    ExpectGuardedUntouched();
+    std::filesystem::remove(tree.Host(kLockFile));
+  }
+}
+
+// A live run's lock (an open-file-description lock on the lock file, as every run of this
+// program takes on its own) is never broken: the wait goes on until it is given back, and past
+// the wait limit the run ends busy, having changed nothing. Once the holder's open lock is gone
+// (the holder ended without removing its file), the stale count starts from there.
+TEST_F(FileLocksTest, ALiveRunsLockIsNeverBroken) {
+  struct Case {
+    const char* what;
+    std::uint64_t released_at_ms;  // 0: held throughout
+    std::uint64_t removed_at_ms;   // 0: never removed
+    std::optional<int> end;
+    std::uint64_t min_ms, max_ms;
+  };
+  const Case cases[] = {
+      {"held past the limit", 0, 0, kBusyStatus, 9900, 10100},
+      {"given back", 0, 7000, std::nullopt, 7000, 7005},
+      {"holder gone, file left", 4000, 0, std::nullopt, 4000 + 2960, 4000 + 3080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartClockAt(kNoon);
+    SetLockWaitLimit(10);
+    tree.WriteFile(kLockFile, "");
+    int holder = open(tree.Host(kLockFile).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &whole), 0);
+    if (c.released_at_ms != 0)
+      front_end->At(c.released_at_ms, [&] {
+        close(holder);
+        holder = -1;
+      });
+    if (c.removed_at_ms != 0)
+      front_end->At(c.removed_at_ms, [&] { std::filesystem::remove(tree.Host(kLockFile)); });
+    EXPECT_EQ(RunUntilEnd([] { LockFile(kGuarded); }), c.end);
+    SetLockWaitLimit(kDefaultLockWaitSeconds);
+    if (holder >= 0) close(holder);
+    EXPECT_GE(front_end->ElapsedMs(), c.min_ms);
+    EXPECT_LE(front_end->ElapsedMs(), c.max_ms);
+    EXPECT_EQ(Listing(), (Names{"MIREFEN.CFG", "MIREFEN.CFX"}));
+    ExpectGuardedUntouched();
+    if (c.end == kBusyStatus) {
+      EXPECT_EQ(
+          front_end->errors(),
+          std::vector<std::string>{"Busy: the lock C:\\DOORS\\MIRE\\MIREFEN.CFX stayed held by "
+                                   "another run for 10 s; nothing more was done."});
+    }
+    std::filesystem::remove(tree.Host(kLockFile));
+    console::Reset();
+  }
+}
+
+// Every lock taken holds an open-file-description lock while it is held, so that other runs
+// see it live; it is closed before its name is removed, and only the run's own file goes.
+TEST_F(FileLocksTest, AHeldLockIsSeenLiveAndClosedBeforeItsNameGoes) {
+  ASSERT_EQ(RunUntilEnd([] { LockFile(kGuarded); }), std::nullopt);
+  const int look = open(tree.Host(kLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(look, 0);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(look, F_OFD_GETLK, &probe), 0);
+  EXPECT_EQ(probe.l_type, F_WRLCK);
+  // This run's own look does not take its own lock for another live run's.
+  EXPECT_FALSE(platform::dos::LookAtLock(LockName(kGuarded).view()).live_holder);
+  ASSERT_EQ(RunUntilEnd([] { UnlockFile(kGuarded); }), std::nullopt);
+  EXPECT_EQ(Listing(), (Names{"MIREFEN.CFG"}));
+  // The removed file's lock went with the last descriptor of this run on it.
+  probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(look, F_OFD_GETLK, &probe), 0);
+  EXPECT_EQ(probe.l_type, F_UNLCK);
+  close(look);
 }
 
 TEST_F(FileLocksTest, NamesWhoseLockWouldBeTheFileItselfAreNotGuarded) {

@@ -67,16 +67,14 @@ TEST_F(AddOnListTest, CreateWritesTheHeaderOfANewListAndReports) {
   EXPECT_EQ(RowText(6), Padded(""));
 }
 
-// The list is made only where it is missing: one that is there after all, in any spelling (a
-// presence test that could not open it), is never written over.
-TEST_F(AddOnListTest, CreateLeavesAListThatIsThereAndEndsWithError5) {
+// The list is made only where it is missing: one that is there after all, in any spelling
+// (another run made it since the presence test), is never written over and is used as it is.
+TEST_F(AddOnListTest, CreateLeavesAListThatIsThereAndUsesIt) {
   tree.WriteFile("DOORS/LORD/3rdParty.dat", Lines({"OLD.EXE", "Old entry"}));
-  EXPECT_EQ(Run(CreateThirdPartyFile), 5);
+  EXPECT_EQ(Run(CreateThirdPartyFile), std::nullopt);
   EXPECT_EQ(tree.ReadFile("DOORS/LORD/3rdParty.dat"), Lines({"OLD.EXE", "Old entry"}));
-  // A run-time error leaves its lock behind; nothing else is added.
-  EXPECT_EQ(tree.Names("DOORS/LORD"),
-            (std::vector<std::string>{"3RDPARTY.DAX", "3rdParty.dat", "MIREFEN"}));
-  std::filesystem::remove(tree.Host("DOORS/LORD/3RDPARTY.DAX"));
+  EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3rdParty.dat", "MIREFEN"}));
+  EXPECT_EQ(RowText(2), Padded("      File used:  C:\\DOORS\\LORD\\3RDPARTY.DAT"));
 }
 
 TEST_F(AddOnListTest, SearchMessagesComeFirst) {

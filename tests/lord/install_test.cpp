@@ -478,13 +478,13 @@ TEST_F(InstallTest, CreateLogNowFileWritesTheHeading) {
   EXPECT_EQ(RowText(5), Padded("    " + std::string(56, '=') + " "));
 }
 
-// The news file is made only where it is missing: the day's news is never written over.
-TEST_F(InstallTest, CreateLogNowFileLeavesTheNewsThatIsThereAndEndsWithError5) {
+// The news file is made only where it is missing: the day's news, also where another run made
+// the file since the presence test, is never written over and is used as it is.
+TEST_F(InstallTest, CreateLogNowFileLeavesTheNewsThatIsThere) {
   tree.WriteFile(kNews, Lines({"Yesterday's news"}));
-  EXPECT_EQ(Run(CreateLogNowFile), 5);
+  EXPECT_EQ(Run(CreateLogNowFile), std::nullopt);
   EXPECT_EQ(tree.ReadFile(kNews), Lines({"Yesterday's news"}));
-  // A run-time error leaves its lock behind.
-  std::filesystem::remove(tree.Host("DOORS/LORD/LOGNOW.TXX"));
+  EXPECT_FALSE(std::filesystem::exists(tree.Host("DOORS/LORD/LOGNOW.TXX")));
 }
 
 }  // namespace

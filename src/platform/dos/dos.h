@@ -244,6 +244,26 @@ int CreateLock(std::string_view lock_name);
 // never what it names). kFileNotFound when it is gone already; *unbreakable is set, with
 // kAccessDenied, for a folder in its place.
 int BreakStaleLock(std::string_view lock_name, bool* unbreakable);
+// What stands under a lock's name, seen by one open of the name: whether it is there, which file
+// it is (device and inode) and whether a live run of this program on this machine holds it (an
+// open-file-description lock on it that is not this process's own). Runs on DOS nodes and other
+// machines take no such lock, nor is one seen across a network mount: their locks are only there.
+struct LockSight {
+  int error = 0;  // kOk, kFileNotFound when the name is gone, or why it could not be looked at
+  dev_t device = 0;
+  ino_t inode = 0;
+  // Its status change time: a file made under the name after another was removed may get the
+  // same inode number, never the same time.
+  timespec changed{};
+  bool live_holder = false;
+  bool unbreakable = false;  // a folder stands in the lock's place
+};
+LockSight LookAtLock(std::string_view lock_name);
+// BreakStaleLock for the lock file seen by LookAtLock: the name goes only while it is still that
+// file (SameLockFile); kFileNotFound when it is gone or another file stands there now.
+int BreakStaleLockFile(std::string_view lock_name, const LockSight& seen);
+// True when two sights saw the same lock file.
+bool SameLockFile(const LockSight& a, const LockSight& b);
 // Gives back the lock this run holds under the name, in any spelling: its lock file goes when it
 // is still the one this run made, and one that another run made after breaking ours stays.
 // kOk also when this run holds no lock there (a name that cannot be resolved finds none);

@@ -1,6 +1,7 @@
-// Lock files by their DOS names: the exclusive create that takes a lock, the removal of a
-// stale one, and the giving back of the locks this run holds, which held_locks.cpp keeps by their
-// files so that a lock another run made after breaking ours is never taken for ours.
+// Lock files by their DOS names: the exclusive create that takes a lock, the look at a lock
+// that another run holds, the removal of a stale one, and the giving back of the locks this run
+// holds, which held_locks.cpp keeps by their files so that a lock another run made after breaking
+// ours is never taken for ours.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,26 @@ using internal::Resolved;
 // An exclusive create that found the name taken is tried this many times in all, while the name
 // turns out to have been gone.
 constexpr int kCreateAttempts = 3;
+
+// Marks the lock file open on `fd` as held by a live run: an open-file-description lock over the
+// whole file, which lasts while the descriptor is open and goes with the process however it
+// ends. Where the file system takes none (some network mounts), the lock is only its name, as on
+// a DOS node.
+void MarkLive(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  static_cast<void>(fcntl(fd, F_OFD_SETLK, &whole));
+}
+
+// True when a process holds an open-file-description (or a process) lock on the file open on
+// `fd`, through another open of it.
+bool HeldThroughOtherOpen(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
 
 // True when the name is not there when it is opened. On a network file system an exclusive
 // create can be refused from the client's memory of the folder, after the name went on the
@@ -56,6 +77,7 @@ int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* 
     target.path = internal::Child(target.parent, internal::UpperAscii(LastComponent(target.path)));
   }
   if (fd < 0) return kFileExists;
+  if (kept_fd != nullptr) MarkLive(fd);
   const int kept = kept_fd != nullptr ? dup(fd) : -1;
   auto give_up = [&](int error) {
     unlink(target.path.c_str());
@@ -97,6 +119,64 @@ int BreakStaleLock(std::string_view lock_name, bool* unbreakable) {
   }
   if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
   if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
+  return kOk;
+}
+
+LockSight LookAtLock(std::string_view lock_name) {
+  LockSight sight;
+  const Resolved lock = internal::Resolve(lock_name, internal::Last::kNameOnly);
+  if (lock.error != kOk || !lock.exists) {
+    sight.error = lock.error != kOk ? lock.error : kFileNotFound;
+    return sight;
+  }
+  if (S_ISDIR(lock.info.st_mode)) {
+    sight.error = kAccessDenied;
+    sight.unbreakable = true;
+    return sight;
+  }
+  const int fd = open(lock.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info = lock.info;
+  if (fd >= 0) {
+    if (fstat(fd, &info) != 0) info = lock.info;
+    sight.live_holder =
+        HeldThroughOtherOpen(fd) && !platform::HoldsLockFile(info.st_dev, info.st_ino);
+    close(fd);
+  } else if (errno == ENOENT) {
+    sight.error = kFileNotFound;
+    return sight;
+  } else if (lstat(lock.path.c_str(), &info) != 0) {
+    // A link, or a file that cannot be opened: no run of this program holds it; it is known by
+    // what stands under the name.
+    sight.error = errno == ENOENT ? kFileNotFound : internal::ErrorFromErrno(errno, false);
+    return sight;
+  }
+  sight.device = info.st_dev;
+  sight.inode = info.st_ino;
+  sight.changed = info.st_ctim;
+  return sight;
+}
+
+bool SameLockFile(const LockSight& a, const LockSight& b) {
+  return a.device == b.device && a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec &&
+         a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+int BreakStaleLockFile(std::string_view lock_name, const LockSight& seen) {
+  Resolved lock = internal::Resolve(lock_name, internal::Last::kNameOnly);
+  if (lock.error != kOk) return lock.error;
+  if (!lock.exists) return kFileNotFound;
+  if (S_ISDIR(lock.info.st_mode)) return kAccessDenied;
+  struct stat info;
+  if (lstat(lock.path.c_str(), &info) != 0) return kFileNotFound;
+  // A new holder's lock under the same name is not the one that stood for the stale time.
+  LockSight now;
+  now.device = info.st_dev;
+  now.inode = info.st_ino;
+  now.changed = info.st_ctim;
+  if (!SameLockFile(now, seen)) return kFileNotFound;
+  if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
+  if (unlink(lock.path.c_str()) != 0)
+    return errno == ENOENT ? kFileNotFound : internal::ErrorFromErrno(errno, false);
   return kOk;
 }
 

@@ -1,6 +1,7 @@
 // The registry of held locks, work files and appends, walked without the heap so that a signal
 // handler can put everything back.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -71,6 +72,37 @@ void Free(Slot& slot) {
   slot.fd = -1;
 }
 
+// A removal refused with EBUSY right after our close means that the file system still counts the
+// lock file as open here (an SMB or FUSE mount that has not yet seen the close, or another run's
+// short look at it): it is tried again a few times. EBUSY means this only here.
+constexpr int kBusyRemoveAttempts = 50;
+constexpr long kBusyRemovePauseNs = 2'000'000;
+
+// Gives the lock in the slot back: the lock file is looked at through its descriptor, closed
+// (some network file systems refuse to remove an open file, or keep it under another name), and
+// then its name is removed when it still stands for that file. Returns 0 or the errno of a failed
+// removal. Safe in a signal handler.
+int CloseAndRemove(Slot& slot) {
+  // Forgotten before the erase, so that a stop from outside never removes it twice.
+  slot.used = 0;
+  struct stat info;
+  if (slot.fd >= 0 && fstat(slot.fd, &info) == 0) {
+    slot.device = info.st_dev;
+    slot.inode = info.st_ino;
+  }
+  if (slot.fd >= 0) close(slot.fd);
+  slot.fd = -1;
+  if (!StillOurs(slot)) return 0;
+  for (int attempt = 1;; ++attempt) {
+    if (unlink(slot.path) == 0 || errno == ENOENT) return 0;
+    if (errno != EBUSY || attempt == kBusyRemoveAttempts) return errno;
+    const timespec pause{0, kBusyRemovePauseNs};
+    nanosleep(&pause, nullptr);
+    // Another run may have broken it and taken its own meanwhile: that one stays.
+    if (!StillOurs(slot)) return 0;
+  }
+}
+
 }  // namespace
 
 void NoteLockTaken(std::string_view host_path, int fd) {
@@ -99,12 +131,16 @@ int ReleaseLock(std::string_view host_path) {
   int error = 0;
   for (Slot& slot : locks) {
     if (!slot.used || !SameName(slot.path, host_path)) continue;
-    // Forgotten before the erase, so that a stop from outside never removes it twice.
-    slot.used = 0;
-    if (StillOurs(slot) && unlink(slot.path) != 0) error = errno;
-    Free(slot);
+    if (const int failed = CloseAndRemove(slot); failed != 0) error = failed;
   }
   return error;
+}
+
+bool HoldsLockFile(dev_t device, ino_t inode) {
+  for (const Slot& slot : locks) {
+    if (slot.used && slot.device == device && slot.inode == inode) return true;
+  }
+  return false;
 }
 
 bool HoldsLockOf(std::string_view guarded_host_path) {
@@ -186,10 +222,7 @@ void RemoveHeldLocks() {
     unlink(slot.path);
   }
   for (Slot& slot : locks) {
-    if (!slot.used) continue;
-    slot.used = 0;
-    if (StillOurs(slot)) unlink(slot.path);
-    Free(slot);
+    if (slot.used) CloseAndRemove(slot);
   }
 }
 

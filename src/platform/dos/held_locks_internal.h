@@ -18,6 +18,8 @@ void NoteLockTaken(std::string_view host_path, int fd);
 // Gives a lock back: removes the lock file when it is still the one this process made (one that
 // another run made after breaking ours stays). Returns 0, or the errno of a failed removal.
 int ReleaseLock(std::string_view host_path);
+// True when the lock file (device and inode) is one this process holds.
+bool HoldsLockFile(dev_t device, ino_t inode);
 // True when this process holds the lock of the file at the host path: the lock beside it, named
 // after it with its last character replaced by X, in any spelling.
 bool HoldsLockOf(std::string_view guarded_host_path);
