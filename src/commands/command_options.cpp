@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/pc/cp437.h"
+#include "platform/run_error.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ std::optional<std::string> ValueProblem(std::string_view option, std::string_vie
 }
 
 bool TakesOption(CommandKind kind, std::string_view option) {
-  if (option == "--json") return true;
+  if (option == "--json" || option == "--help" || option == "-h") return true;
+  if (option == "--wait") return kind != CommandKind::kStatus;
   switch (kind) {
     case CommandKind::kConfigure:
       if (option == "--visits") return true;
@@ -96,9 +98,45 @@ bool TakesOption(CommandKind kind, std::string_view option) {
 }  // namespace
 
 std::optional<CommandKind> CommandNamed(std::string_view word) {
-  for (const CommandName& command : kCommandNames)
-    if (command.name == word) return command.kind;
+  for (const CommandName& command : kCommandNames) {
+    if (command.name.size() != word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) {
+      const char c =
+          word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+      same = c == command.name[i];
+    }
+    if (same) return command.kind;
+  }
   return std::nullopt;
+}
+
+std::string ShownArgument(std::string_view text) {
+  // Bytes that are not UTF-8 are shown as \xHH here; control characters by EscapeControls.
+  std::string valid;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    if (NextCharacter(text, i)) {
+      valid.append(text.substr(start, i - start));
+      continue;
+    }
+    constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(text[start]);
+    valid += "\\x";
+    valid.push_back(kHex[byte >> 4]);
+    valid.push_back(kHex[byte & 15]);
+    i = start + 1;
+  }
+  return platform::EscapeControls(valid);
+}
+
+bool AsksForJson(int argc, char** argv) {
+  for (int i = 0; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return false;
+    if (argument == "--json") return true;
+  }
+  return false;
 }
 
 std::string_view NameOf(CommandKind kind) {
@@ -113,18 +151,27 @@ std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char*
   options.kind = kind;
   const std::string command(NameOf(kind));
   bool seen_json = false, seen_visits = false, seen_version = false, seen_announce = false;
+  bool seen_wait = false, options_ended = false;
   for (int i = 0; i < argc; ++i) {
     std::string_view argument = argv[i];
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
     std::optional<std::string_view> attached;
     if (const std::size_t equals = argument.find('=');
-        argument.starts_with("--") && equals != std::string_view::npos) {
+        !options_ended && argument.starts_with("--") && equals != std::string_view::npos) {
       attached = argument.substr(equals + 1);
       argument = argument.substr(0, equals);
     }
-    if (!TakesOption(kind, argument)) {
-      if (argument.starts_with("-"))
-        return command + " has no option " + std::string(argument) + ".";
-      return command + " takes no argument \"" + std::string(argument) + "\".";
+    if (options_ended || !TakesOption(kind, argument)) {
+      if (!options_ended && argument.starts_with("-"))
+        return command + " has no option " + ShownArgument(argument) + ".";
+      return command + " takes no argument \"" + ShownArgument(argument) + "\".";
+    }
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+      continue;
     }
     auto flag = [&](bool& seen) -> std::optional<std::string> {
       if (attached) return std::string(argument) + " takes no value.";
@@ -146,6 +193,18 @@ std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char*
     } else if (argument == "--announce") {
       if (auto problem = flag(seen_announce)) return problem;
       options.announce = true;
+    } else if (argument == "--wait") {
+      if (seen_wait) return "--wait is given twice.";
+      seen_wait = true;
+      const std::optional<std::string_view> text = value();
+      if (!text) return "--wait needs a number of seconds.";
+      std::uint32_t seconds = 0;
+      const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+      if (text->empty() || error != std::errc() || end != text->data() + text->size() ||
+          seconds > kMaxWaitSeconds)
+        return "--wait: \"" + ShownArgument(*text) + "\" is not a number of seconds from 0 to " +
+               std::to_string(kMaxWaitSeconds) + ".";
+      options.wait_seconds = seconds;
     } else if (argument == "--visits") {
       if (seen_visits) return "--visits is given twice.";
       seen_visits = true;
@@ -157,7 +216,7 @@ std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char*
       const auto [end, error] =
           std::from_chars(digits.data(), digits.data() + digits.size(), number);
       if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return "--visits: \"" + std::string(*text) + "\" is not a whole number.";
+        return "--visits: \"" + ShownArgument(*text) + "\" is not a whole number.";
       options.visits = number;
     } else {
       for (const TextOption& text : kTextOptions) {

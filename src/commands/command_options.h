@@ -22,17 +22,30 @@ struct CommandOptions {
   std::optional<std::string> copy_from;
   bool version_data = false;
   bool announce = false;
+  // The longest wait for a lock, in seconds (the lock routines' own limit when not given).
+  std::optional<std::uint32_t> wait_seconds;
+  // --help or -h: the command's usage, and nothing run.
+  bool help = false;
 };
+
+// The most seconds --wait takes: an hour.
+inline constexpr std::uint32_t kMaxWaitSeconds = 3600;
 
 // The most characters a value may have: the editor's fields take 40, the copy-from path 50.
 inline constexpr std::size_t kEditorFieldWidth = 40;
 inline constexpr std::size_t kCopyFromWidth = 50;
 
-// The command a word names ("status", "configure", ...), if it names one.
+// The command a word names ("status", "configure", ...), in any letter case as DOS takes its
+// words, if it names one.
 std::optional<CommandKind> CommandNamed(std::string_view word);
 std::string_view NameOf(CommandKind kind);
 
-// Reads the arguments after the command's name. Returns a message saying what is wrong, or
-// nothing when every argument is understood.
+// Reads the arguments after the command's name; "--" ends the options. Returns a message saying
+// what is wrong, or nothing when every argument is understood. Text from the command line is
+// shown in the message with control characters and bytes that are not UTF-8 as \xHH.
 std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char** argv,
                                                CommandOptions& options);
+// True when the arguments ask for a JSON answer: --json among them, before any "--".
+bool AsksForJson(int argc, char** argv);
+// Text from the command line as a message shows it (see ParseCommandOptions).
+std::string ShownArgument(std::string_view text);

@@ -2,6 +2,7 @@
 // and the answer written as lines or JSON.
 #include "commands/command_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,9 +17,15 @@
 #include "config/copy_config.h"
 #include "config/igm_config.h"
 #include "config/program_folder.h"
+#include "console/text_utils.h"
+#include "files/file_locks.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/held_locks.h"
 #include "platform/front_ends/command_front_end.h"
+#include "platform/pc/console.h"
+#include "platform/run_error.h"
 #include "platform/start.h"
 #include "reports/report_run.h"
 #include "state/program_state.h"
@@ -29,6 +36,11 @@ namespace {
 // was asked (not configured, a program or the player database missing, a file not found).
 constexpr int kNotDoneStatus = 10;
 constexpr int kRefusedStatus = 1;
+// The exit status of a command whose answer could not be written whole, as batch mode ends when
+// its output fails.
+constexpr int kAnswerLostStatus = 141;
+// The version of the --json answers' form: raised when a member changes its meaning or goes.
+constexpr int kSchemaVersion = 1;
 
 platform::CommandFrontEnd front_end;
 CommandOptions options;
@@ -39,6 +51,9 @@ bool flows_returned = false;
 std::string configure_path;
 // Whether the first run's B found the other game's file and copied it.
 bool copied = false;
+// Set when configure found every value given stored already, and uninstall found no list: the
+// flow is not run, so that nothing is written or created.
+bool nothing_to_do = false;
 // What the command found before its flow ran.
 std::optional<StatusFacts> before;
 std::optional<StatusFacts> status_facts;
@@ -90,6 +105,28 @@ std::string QuestionAnswer(const std::optional<std::string>& value) {
   return (value->empty() ? std::string(" ") : *value) + "\r";
 }
 
+// True when a value given is stored already, as the editor would store it: in upper case, a
+// folder with its trailing backslash.
+bool Stored(const std::optional<std::string>& given, const Text255& stored, bool folder) {
+  if (!given) return true;
+  if (given->empty()) return false;
+  Text255 value = UpperCaseOf(Text255(*given));
+  if (folder && !value.view().ends_with('\\')) value += "\\";
+  return value.view() == stored.view();
+}
+
+// True when the editor would store every value given as it is stored now.
+bool AllStoredAlready() {
+  if (options.visits) {
+    const int kept = std::clamp<std::int32_t>(*options.visits, 1, 5);
+    if (MaxVisits != kept || MaxVisitsText.view() != std::to_string(kept)) return false;
+  }
+  return Stored(options.lord_dir, LordPath, true) && Stored(options.module_dir, IgmPath, true) &&
+         Stored(options.board, BoardName, false) &&
+         Stored(options.sysop_handle, SysopHandle, false) &&
+         Stored(options.sysop_name, SysopName, false);
+}
+
 void RunConfigure() {
   const bool present = LocateConfiguration();
   if (present && options.copy_from) {
@@ -103,6 +140,10 @@ void RunConfigure() {
     configure_path = "editor";
     ReadConfigAtStartUp();
     IsConfigured = 1;
+    if (AllStoredAlready()) {
+      nothing_to_do = true;
+      return;
+    }
     RunEditor(true);
   } else if (options.copy_from) {
     configure_path = "first-run-b";
@@ -128,15 +169,23 @@ void RunConfigure() {
 Outcome JudgeConfigure() {
   if (!flows_returned) return {"not-saved", kNotDoneStatus};
   if (configure_path == "first-run-b" && !copied) return {"not-copied", kNotDoneStatus};
-  return {"saved", 0};
+  const char* done = nothing_to_do ? "unchanged" : "saved";
+  // Saved as the editor saves, but naming a LORD folder or programs that are not there: the next
+  // install could not work, so the answer is not a success.
+  status_facts = StatusNow();
+  if (!status_facts->lord_exe.readable || !status_facts->mirefen_exe.readable)
+    return {std::string(done) + "-programs-missing", kNotDoneStatus};
+  return {done, 0};
 }
 
+// Install and uninstall are judged by what the flow did under the list's lock, never by the
+// list as it stands afterwards, which other runs may have changed since.
 Outcome JudgeInstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
   status_facts = StatusNow();
+  if (InstallWroteEntry()) return {"installed", 0};
   if (IsInstalled) return {"already-installed", 0};
-  if (status_facts->installed) return {"installed", 0};
   return {"not-installed", kNotDoneStatus};
 }
 
@@ -144,9 +193,8 @@ Outcome JudgeUninstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
   status_facts = StatusNow();
-  if (!before->installed) return {"not-installed", 0};
-  if (!status_facts->installed) return {"uninstalled", 0};
-  return {"entry-remains", kNotDoneStatus};
+  if (UninstallRemovedEntry()) return {"uninstalled", 0};
+  return {"not-installed", 0};
 }
 
 Outcome JudgeReport() {
@@ -155,6 +203,7 @@ Outcome JudgeReport() {
 }
 
 Outcome Judge(int exit_status) {
+  if (exit_status == kBusyStatus && !front_end.ran_out_of_answers()) return {"busy", exit_status};
   if (front_end.ran_out_of_answers() || exit_status != 0) return {"error", exit_status};
   switch (options.kind) {
     case CommandKind::kStatus:
@@ -196,9 +245,11 @@ void WriteConfigValues(JsonWriter& json) {
 std::string JsonAnswer(const Outcome& outcome, const std::vector<std::string>& lines) {
   JsonWriter json;
   json.BeginObject();
+  json.Key("schema").Number(kSchemaVersion);
   json.Key("command").Utf8(NameOf(options.kind));
   json.Key("result").Utf8(outcome.result);
   json.Key("exit_status").Number(outcome.exit_status);
+  json.Key("changed").Bool(platform::FilesChanged());
   json.Key("error");
   if (front_end.error_report().empty())
     json.Null();
@@ -219,11 +270,16 @@ std::string JsonAnswer(const Outcome& outcome, const std::vector<std::string>& l
       WriteConfigValues(json);
     }
     if (status_facts && options.kind != CommandKind::kStatus) {
-      json.Key("installed").Bool(status_facts->installed);
+      // As this run left the list: other runs may change it right after.
+      bool installed = status_facts->installed;
+      if (options.kind == CommandKind::kInstall)
+        installed = outcome.result == "installed" || outcome.result == "already-installed";
+      if (options.kind == CommandKind::kUninstall) installed = false;
+      json.Key("installed").Bool(installed);
       json.Key("announced").Bool(status_facts->announced);
     }
-    if (options.kind == CommandKind::kUninstall && before)
-      json.Key("installed_before").Bool(before->installed);
+    if (options.kind == CommandKind::kUninstall && status_facts)
+      json.Key("installed_before").Bool(UninstallRemovedEntry());
     if (options.kind == CommandKind::kReport && before)
       json.Key("report_file").Cp437(before->report.name);
   }
@@ -254,8 +310,40 @@ void WriteOut(const std::string& text) {
     std::fprintf(stderr, "%s\n", front_end.error_report().c_str());
   for (const std::string& note : front_end.notes()) std::fprintf(stderr, "%s\n", note.c_str());
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!written) std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written whole.\n");
+  if (!written) {
+    std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written whole.\n");
+    // What was done is done, but nobody learns it: the end is not a success.
+    std::exit(outcome.exit_status != 0 ? outcome.exit_status : kAnswerLostStatus);
+  }
   std::exit(outcome.exit_status);
+}
+
+// A command line refused before anything is touched: the message and the usage on standard
+// error and, when a JSON answer was asked for, that answer too.
+int Refuse(std::optional<CommandKind> kind, const std::string& message, bool json,
+           const std::string& usage) {
+  std::fprintf(stderr, "MIRECFG.EXE: %s\n\n%s", platform::EscapeControls(message).c_str(),
+               usage.c_str());
+  if (json) {
+    JsonWriter answer;
+    answer.BeginObject();
+    answer.Key("schema").Number(kSchemaVersion);
+    answer.Key("command");
+    if (kind)
+      answer.Utf8(NameOf(*kind));
+    else
+      answer.Null();
+    answer.Key("result").Utf8("refused");
+    answer.Key("exit_status").Number(kRefusedStatus);
+    answer.Key("changed").Bool(false);
+    answer.Key("error").Utf8(platform::EscapeControls(message));
+    answer.Key("lines").BeginArray().EndArray();
+    answer.EndObject();
+    const std::string text = answer.Finished();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+  return kRefusedStatus;
 }
 
 }  // namespace
@@ -264,13 +352,27 @@ bool IsCommandLine(int argc, char** argv) {
   return argc >= 2 && argv[1] != nullptr && CommandNamed(argv[1]).has_value();
 }
 
+int RefuseArguments(int argc, char** argv) {
+  return Refuse(std::nullopt,
+                "\"" + ShownArgument(argv[1]) +
+                    "\" is no command nor option (the screens start without arguments).",
+                AsksForJson(argc - 1, argv + 1), CommandUsageText());
+}
+
 int RunCommand(int argc, char** argv) {
   const CommandKind kind = *CommandNamed(argv[1]);
-  if (std::optional<std::string> problem = ParseCommandOptions(kind, argc - 2, argv + 2, options)) {
-    std::fprintf(stderr, "MIRECFG.EXE: %s\n\n%s", problem->c_str(), CommandUsageText().c_str());
-    return kRefusedStatus;
+  if (std::optional<std::string> problem = ParseCommandOptions(kind, argc - 2, argv + 2, options))
+    return Refuse(kind, *problem, AsksForJson(argc - 2, argv + 2), CommandUsageText());
+  if (options.help) return platform::PrintAnswer(CommandHelpText(kind));
+  // A drive map that cannot be read is refused here too, so that a JSON answer says so.
+  if (const char* drives = std::getenv("MIRECFG_DRIVES"); drives != nullptr) {
+    std::vector<platform::dos::DriveMapping> mappings;
+    if (std::optional<std::string> problem = platform::dos::ParseDriveMap(drives, mappings))
+      return Refuse(kind, *problem, options.json, "");
   }
-  if (!platform::StartPlatform(argv[0], &front_end)) return kRefusedStatus;
+  if (!platform::StartPlatform(argv[0], &front_end))
+    return Refuse(kind, "the program could not start; standard error says why.", options.json, "");
+  if (options.wait_seconds) SetLockWaitLimit(*options.wait_seconds);
   front_end.SetEndHandler([](int exit_status) { Complete(exit_status); });
   StartProgramState();
   switch (kind) {
@@ -287,8 +389,14 @@ int RunCommand(int argc, char** argv) {
       InstallIgm();
       break;
     case CommandKind::kUninstall:
-      before = StatusNow();
       LoadConfiguration();
+      // Where there is no list the module is not installed, and no list is made for it.
+      if (IsConfigured && !FileExists(LordPath + "3RDPARTY.DAT")) {
+        const Text255 line = LordPath + "3RDPARTY.DAT is not there: the module is not installed.";
+        platform::console::WriteText(line.view());
+        platform::console::EndLine();
+        break;
+      }
       UninstallIgm();
       break;
     case CommandKind::kReport:
@@ -300,13 +408,58 @@ int RunCommand(int argc, char** argv) {
   Complete(0);
 }
 
+namespace {
+
+struct CommandHelp {
+  CommandKind kind;
+  const char* usage;  // the usage lines, each ended by a line end
+  const char* about;  // what it does, and its own options
+};
+
+const CommandHelp kCommandHelp[] = {
+    {CommandKind::kStatus, "  MIRECFG.EXE status [--json]\n",
+     "What is there: MIREFEN.CFG and its values, the programs, the module's entry in\n"
+     "3RDPARTY.DAT, the news item, MirePlay.dat, MF-Usage.txt and the lock files.\n"
+     "Changes no file and takes no lock.\n"},
+    {CommandKind::kConfigure,
+     "  MIRECFG.EXE configure [--board TEXT] [--sysop-handle TEXT]\n"
+     "                        [--sysop-name TEXT] [--visits N] [--lord-dir DIR]\n"
+     "                        [--module-dir DIR] [--copy-from DIR] [--wait SECONDS]\n"
+     "                        [--json]\n",
+     "Without MIREFEN.CFG: the first run's A (LORD.EXE searched for) with these\n"
+     "answers, or its B with --copy-from; then the editor for the other values. With\n"
+     "MIREFEN.CFG: the editor, only the values given changed, then Quit & Save. Exit\n"
+     "status 10 when what was saved names a LORD folder or programs that are not there.\n"},
+    {CommandKind::kInstall,
+     "  MIRECFG.EXE install [--version-data] [--announce] [--wait SECONDS] [--json]\n",
+     "The main menu's I; --version-data and --announce answer its questions yes.\n"},
+    {CommandKind::kUninstall, "  MIRECFG.EXE uninstall [--wait SECONDS] [--json]\n",
+     "The main menu's U.\n"},
+    {CommandKind::kReport, "  MIRECFG.EXE report [--wait SECONDS] [--json]\n",
+     "The main menu's R: writes MF-Usage.txt and prints it.\n"},
+};
+
+const char kCommonOptions[] =
+    "  --wait SECONDS  the longest wait for another run's lock (0 to 3600, 60 when not\n"
+    "                  given); then the answer is busy, exit status 75\n"
+    "  --json          one JSON object instead of plain lines (see the manual)\n"
+    "  --help, -h      this help; --  ends the options\n";
+
+}  // namespace
+
+std::string CommandHelpText(CommandKind kind) {
+  for (const CommandHelp& help : kCommandHelp) {
+    if (help.kind != kind) continue;
+    return std::string("Usage:\n") + help.usage + "\n" + help.about + "\n" +
+           (kind == CommandKind::kStatus
+                ? "  --json          one JSON object instead of plain lines\n"
+                : kCommonOptions);
+  }
+  return CommandUsageText();
+}
+
 std::string CommandUsageText() {
-  return "Commands for scripts (no screens, no keys):\n"
-         "  MIRECFG.EXE status [--json]\n"
-         "  MIRECFG.EXE configure [--board TEXT] [--sysop-handle TEXT]\n"
-         "                        [--sysop-name TEXT] [--visits N] [--lord-dir DIR]\n"
-         "                        [--module-dir DIR] [--copy-from DIR] [--json]\n"
-         "  MIRECFG.EXE install [--version-data] [--announce] [--json]\n"
-         "  MIRECFG.EXE uninstall [--json]\n"
-         "  MIRECFG.EXE report [--json]\n";
+  std::string text = "Commands for scripts (no screens, no keys; a command in any letter case):\n";
+  for (const CommandHelp& help : kCommandHelp) text += help.usage;
+  return text + "  MIRECFG.EXE COMMAND --help\n";
 }

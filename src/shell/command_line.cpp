@@ -1,6 +1,8 @@
 // The usage and the version line the program prints when asked on the command line.
 #include "shell/command_line.h"
 
+#include <string_view>
+
 #include "commands/command_run.h"
 #include "state/program_state.h"
 
@@ -35,6 +37,8 @@ std::string UsageText() {
          "             questions yes (both are no without them).\n"
          "  uninstall  the main menu's U.\n"
          "  report     the main menu's R: writes MF-Usage.txt and prints it.\n"
+         "  --wait S   the longest wait for another run's lock, in seconds (60 when\n"
+         "             not given); then the answer is busy, exit status 75.\n"
          "  --json     one JSON object instead of plain lines (see the manual).\n"
          "\n"
          "Environment:\n"
@@ -47,12 +51,21 @@ std::string UsageText() {
          "Exit status: 0 at every regular end, 1 when it cannot start or a command line\n"
          "is refused (nothing is touched then), the DOS error number after a failed file\n"
          "operation, 10 when a command's action stopped at one of its own checks and was\n"
-         "not done (not configured, a program or MirePlay.dat missing, the entry left in\n"
-         "place), 255 when batch input runs out.\n"
+         "not done (not configured, a program or MirePlay.dat missing), 75 when a lock\n"
+         "stayed held by another run past the wait, 141 when the answer could not be\n"
+         "written, 255 when batch input runs out.\n"
          "\n"
          "The manual: man mirecfg (or man MIRECFG.EXE).\n";
 }
 
 std::string VersionLine() {
   return "MIRECFG.EXE" + std::string(VersionText.view()) + "\n";
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  if (argc < 2 || argv[1] == nullptr) return false;
+  std::string word = argv[1];
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return word == "-h" || word == "help" || word == "/?";
 }

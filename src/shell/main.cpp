@@ -5,6 +5,9 @@
 #include "shell/start_up.h"
 
 int main(int argc, char** argv) {
+  // A command's own --help is that command's; a command word in any letter case is the command.
+  if (IsCommandLine(argc, argv)) return RunCommand(argc, argv);
+  if (AsksForHelp(argc, argv)) return platform::PrintAnswer(UsageText());
   switch (platform::CommandLineRequest(argc, argv)) {
     case platform::Request::kHelp:
       return platform::PrintAnswer(UsageText());
@@ -13,7 +16,8 @@ int main(int argc, char** argv) {
     case platform::Request::kRun:
       break;
   }
-  if (IsCommandLine(argc, argv)) return RunCommand(argc, argv);
+  // Anything else on the command line is refused: the screens would read a script's input as keys.
+  if (argc >= 2) return RefuseArguments(argc, argv);
   if (!platform::StartPlatform(argv[0])) return 1;
   RunProgram();
 }

@@ -1,5 +1,6 @@
 // The command line: --help and --version answer on standard output and end at once, before the
-// drive map, the files or the terminal are touched; every other argument is ignored.
+// drive map, the files or the terminal are touched; a first argument that is no command is
+// refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,14 +102,45 @@ TEST_F(CommandLine, VersionInATerminalLeavesItAlone) {
   EXPECT_EQ(tmux.Capture().Text().substr(0, kVersionLine.size() + 7), kVersionLine + "EXIT=0\n");
 }
 
-TEST_F(CommandLine, OtherArgumentsAreIgnored) {
-  const testing_support::BatchResult without = testing_support::RunInSampleTree(tree.root(), "C");
-  ASSERT_EQ(without.status, 0) << without.errors;
-  const Answer with =
-      RunWith({Program(), "--config", "-v", "anything"}, Module(), "C=" + tree.root());
-  EXPECT_EQ(with.status, 0) << with.errors;
-  EXPECT_EQ(with.output, without.output);
-  EXPECT_EQ(with.errors, "");
+// A first argument that is neither a command nor an option is refused before anything is
+// touched, keys waiting on standard input unread: a script's input never reaches the screens.
+// A command word in any letter case is that command; -h and help are asked for the usage.
+TEST_F(CommandLine, OtherArgumentsAreRefusedAndCommandWordsTakeAnyCase) {
+  const std::vector<std::string> module_names = tree.Names(testing_support::kModuleDir);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* output_starts;  // "" for none
+    const char* errors_start;
+  };
+  const Case cases[] = {
+      {{"--config", "-v", "anything"}, 1, "", "MIRECFG.EXE: \"--config\" is no command nor option"},
+      {{"instal", "--json"},
+       1,
+       "{\n  \"schema\": 1,\n  \"command\": null,\n  \"result\": \"refused\"",
+       "MIRECFG.EXE: \"instal\" is no command nor option"},
+      {{"x\x1b]0;T\x07"}, 1, "", "MIRECFG.EXE: \"x\\x1b]0;T\\x07\" is no command"},
+      {{"Status"}, 0, "Module folder:", ""},
+      {{"STATUS", "--json"}, 0, "{\n  \"schema\": 1,\n  \"command\": \"status\"", ""},
+      {{"Install", "--help"}, 0, "Usage:\n  MIRECFG.EXE install ", ""},
+      {{"-h"}, 0, "Usage: MIRECFG.EXE", ""},
+      {{"help"}, 0, "Usage: MIRECFG.EXE", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {Program()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args.front());
+    const Answer answer = RunWith(argv, Module(), "C=" + tree.root());
+    EXPECT_EQ(answer.status, c.status) << answer.errors;
+    EXPECT_EQ(answer.output.rfind(c.output_starts, 0), 0u) << answer.output;
+    if (std::string(c.output_starts).empty()) {
+      EXPECT_EQ(answer.output, "");
+    }
+    EXPECT_EQ(answer.errors.rfind(c.errors_start, 0), 0u) << answer.errors;
+  }
+  EXPECT_EQ(tree.Names(testing_support::kModuleDir), module_names);
+  EXPECT_EQ(tree.Names(testing_support::kLordDir),
+            (std::vector<std::string>{"LORD.EXE", "MIREFEN"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // tree, leaves the files byte for byte as the same flow driven by its keys in batch mode leaves
 // them in another, and its plain answer is the flow's lines without the screens' pauses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -123,7 +124,6 @@ const std::vector<FlowCase> kFlowCases = {
      "xUxQ",
      0,
      "not-installed"},
-    {"UninstallWithoutAList", {"--config"}, {}, {}, {"uninstall"}, "xUxxQ", 0, "not-installed"},
     {"Report", {"--config"}, {}, {}, {"report"}, "xR", 0, "written"},
     {"ReportOfThreePages",
      {"--config", "--players", "15"},
@@ -160,7 +160,6 @@ const std::vector<FlowCase> kFlowCases = {
      "xCLc:\\doors\\lord\rNFen Caf\x82\rBAnn " + std::string(36, 's') + "\rC9\rQxQ",
      0,
      "saved"},
-    {"ConfigureWithoutValuesSavesAgain", {"--config"}, {}, {}, {"configure"}, "xCQxQ", 0, "saved"},
     {"ConfigureAModuleFolderWithoutTheModule",
      {"--config"},
      {},
@@ -242,6 +241,45 @@ TEST(Commands, LeaveTheFilesAsTheFlowsDrivenByKeysDo) {
 
     const std::map<std::string, std::string> after_keys = TreeSnapshot(by_keys.root());
     EXPECT_EQ(TreeSnapshot(by_command.root()), after_keys);
+  }
+}
+
+// Where nothing is to change, a command writes and creates nothing, and says so: a configure
+// whose values are all stored already (none given, or the same ones in another letter case), and
+// an uninstall where there is no list, which the screens' flow would create.
+TEST(Commands, WriteNothingWhereNothingChanges) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> removed;
+    std::vector<std::string> command;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"configure, no values", {}, {"configure"}, "unchanged"},
+      {"configure, the same values",
+       {},
+       {"configure", "--board", "my bbs", "--visits", "3", "--lord-dir", "C:\\DOORS\\LORD"},
+       "unchanged"},
+      {"uninstall without a list", {kListFile}, {"uninstall"}, "not-installed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    MakeSampleTree(tree.root(), {"--config"});
+    for (const std::string& name : c.removed) fs::remove(tree.Host(name));
+    const std::map<std::string, std::string> before = TreeSnapshot(tree.root());
+    struct stat config_before {};
+    ASSERT_EQ(stat(tree.Host(kConfigFile).c_str(), &config_before), 0);
+    const Json answer = RunJson(tree.root(), c.command, 0);
+    EXPECT_EQ(answer["result"].text, c.result);
+    EXPECT_EQ(answer["changed"].kind, Json::Kind::kBool);
+    EXPECT_FALSE(answer["changed"].boolean);
+    EXPECT_EQ(answer["schema"].number, 1);
+    EXPECT_EQ(TreeSnapshot(tree.root()), before);
+    struct stat config_after {};
+    ASSERT_EQ(stat(tree.Host(kConfigFile).c_str(), &config_after), 0);
+    EXPECT_EQ(config_after.st_ino, config_before.st_ino);
+    EXPECT_EQ(config_after.st_mtim.tv_nsec, config_before.st_mtim.tv_nsec);
   }
 }
 

@@ -113,6 +113,7 @@ int Erase(std::string_view dos_name) {
   // The name goes; a link's file stays.
   if (int error = CheckWritable(target, target.parent); error != kOk) return error;
   if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
+  platform::NoteFileChanged();
   return kOk;
 }
 
@@ -141,6 +142,7 @@ int Rename(std::string_view from, std::string_view to) {
     if (errno == EXDEV) return CopyOver(source, target);
     return internal::ErrorFromErrno(errno, false);
   }
+  platform::NoteFileChanged();
   return FlushFolder(target.file_parent);
 }
 

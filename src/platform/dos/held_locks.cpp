@@ -37,6 +37,8 @@ struct AppendSlot {
 };
 std::array<AppendSlot, 4> appends;
 
+bool files_changed = false;
+
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -160,6 +162,14 @@ const char* BrokenLock() {
     if (slot.used && !StillOurs(slot)) return slot.path;
   }
   return nullptr;
+}
+
+void NoteFileChanged() {
+  files_changed = true;
+}
+
+bool FilesChanged() {
+  return files_changed;
 }
 
 void NoteWorkFile(std::string_view host_path) {

@@ -11,6 +11,9 @@ namespace platform {
 // every work file not yet in place.
 // Safe to call from a signal handler.
 void RemoveHeldLocks();
+// True once this run has written, created, renamed or removed a file (a work file given up does
+// not count: it never was in place).
+bool FilesChanged();
 // Forgets every lock and work file without removing any (tests).
 void ForgetHeldLocks();
 

@@ -27,6 +27,9 @@ bool HoldsLockOf(std::string_view guarded_host_path);
 // every held lock is still ours). A run whose lock was broken must not put its result in place.
 const char* BrokenLock();
 
+// A file written, created, renamed or removed by this run (see FilesChanged).
+void NoteFileChanged();
+
 // A work file being written, removed if the program is stopped before it is in place.
 void NoteWorkFile(std::string_view host_path);
 void ForgetWorkFile(std::string_view host_path);

@@ -294,6 +294,7 @@ int TextWriter::Close() {
     if (int error = PutInPlace(); error != kOk) return Fail(error);
     platform::ForgetWorkFile(work_);
   }
+  if (mode_ != Mode::kAppend || written_ > 0) platform::NoteFileChanged();
   Forget(this);
   ForgetHeld();
   std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
