@@ -160,8 +160,8 @@ SharedTree::SharedTree(const std::vector<std::string>& options) {
 }
 
 void SharedTree::Share(const std::string& folder) const {
-  ASSERT_EQ(chown(folder.c_str(), 0, BbsGid()), 0);
-  ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+  ASSERT_EQ(chown(folder.c_str(), UidOf(kSysopAccount), BbsGid()), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 03775), 0);
 }
 
 SharedRun WithKeys(std::string keys, std::optional<std::string> user) {

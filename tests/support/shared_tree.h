@@ -45,7 +45,8 @@ std::string Attributes(mode_t mode, uid_t owner, gid_t group);
 void SetAttributes(const std::string& path, mode_t mode, uid_t owner, gid_t group);
 
 // A sample tree that other accounts can reach, its game folders shared with the BBS group as a
-// multi-node BBS has them: group-writable, set-group-ID, owned by root.
+// multi-node BBS has them: the sysop's, group-writable, set-group-ID and sticky (mode 3775), so
+// that nodes may make files there but only replace or remove their own.
 struct SharedTree {
   explicit SharedTree(const std::vector<std::string>& options = {"--config"});
   void Share(const std::string& folder) const;
