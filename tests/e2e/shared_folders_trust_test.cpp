@@ -367,7 +367,7 @@ TEST(SharedFoldersTrust, TheDocumentedLayoutWorksForRootTheSysopAndAMember) {
       {kSysopAccount, "xrxxx", 0},
       {kSysopAccount, "xcnnew bbs\rqxq", 0},
       {kNodeAccount, "xIy\rxq", 0},
-      {kNodeAccount, "xuxq", 5},
+      {kNodeAccount, "xuxq", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.runner.value_or("root") + " " + c.keys);
@@ -386,7 +386,9 @@ TEST(SharedFoldersTrust, TheDocumentedLayoutWorksForRootTheSysopAndAMember) {
       EXPECT_EQ(ReadHostFile(list), kListWithoutEntry + Lines(testing_support::kModuleEntry));
     } else if (std::string(c.keys) == "xuxq") {
       EXPECT_EQ(ReadHostFile(list), c.status == 0 ? kListWithoutEntry : kListWithEntry);
-      EXPECT_EQ(Attributes(list), Attributes(0664, sysop, bbs));
+      // A member becomes the owner of what it puts in place; the group stays.
+      EXPECT_EQ(Attributes(list),
+                Attributes(0664, c.runner == kNodeAccount ? UidOf(kNodeAccount) : sysop, bbs));
     }
     EXPECT_EQ(Attributes(shared.Host(kConfigFile)), Attributes(0644, sysop, bbs));
   }

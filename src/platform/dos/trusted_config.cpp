@@ -42,24 +42,21 @@ std::string LoginOf(uid_t uid) {
   return std::to_string(uid);
 }
 
-// The first folder from the root down to `folder` (itself included) that an account other than
-// root, the runner or `final_owner` owns, or that others may change the names of; empty when
-// there is none. *owned_badly tells which of the two it is.
-std::string UnsteadyFolderOnTheWay(const std::string& folder, uid_t final_owner,
-                                   bool* owned_badly) {
+// The owners of the folders from the root down to `folder` (itself excluded) who are neither
+// root, the runner nor `final_owner`: each of them could have put another folder on the way, so
+// each steers the run as far as its own reach. Folders on the way need not be steady: a folder
+// another account swapped in is that account's, and so are the directions found below it.
+// False when a folder on the way cannot be looked at.
+bool NoteOwnersOnTheWay(const std::string& folder, uid_t final_owner, std::vector<uid_t>* owners) {
   std::string path = "/";
   const std::vector<std::string> parts = internal::SplitComponents(folder, "/");
-  for (std::size_t i = 0;; ++i) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-      *owned_badly = false;
-      return path;
-    }
-    *owned_badly = !Trusted(info.st_uid, final_owner);
-    if (*owned_badly || !Steady(info)) return path;
-    if (i == parts.size()) return {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    if (!Trusted(info.st_uid, final_owner)) owners->push_back(info.st_uid);
     path = internal::Child(path, parts[i]);
   }
+  return true;
 }
 
 }  // namespace
@@ -74,15 +71,16 @@ int TrustConfiguration(const Resolved& target) {
   const bool owner_trusted = Trusted(file.st_uid, folder.st_uid);
   const bool others_write = (file.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool several_names = file.st_nlink > 1 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  // The file's own folder first: the name there is the one most easily replaced.
-  bool owned_badly = false;
-  std::string unsteady =
-      Steady(folder) ? UnsteadyFolderOnTheWay(target.file_parent, folder.st_uid, &owned_badly)
-                     : target.file_parent;
-  if (unsteady.empty() && target.parent != target.file_parent)
-    unsteady = UnsteadyFolderOnTheWay(target.parent, folder.st_uid, &owned_badly);
+  // The file's own folder must keep its names: there a name is most easily replaced.
+  std::vector<uid_t> owners_on_the_way;
+  if (!NoteOwnersOnTheWay(target.file_parent, folder.st_uid, &owners_on_the_way) ||
+      (target.parent != target.file_parent &&
+       !NoteOwnersOnTheWay(target.parent, folder.st_uid, &owners_on_the_way)))
+    return kAccessDenied;
+  const std::string unsteady = Steady(folder) ? std::string() : target.file_parent;
   if (owner_trusted && !others_write && !several_names && unsteady.empty()) {
     AddSteeringAccount(file.st_uid);
+    for (uid_t owner : owners_on_the_way) AddSteeringAccount(owner);
     for (uid_t owner : target.link_owners) AddSteeringAccount(owner);
     return kOk;
   }
@@ -94,13 +92,7 @@ int TrustConfiguration(const Resolved& target) {
   if (!owner_trusted) add(why, "neither this account, root nor the folder's owner");
   if (others_write) add(why, "which others may write");
   if (several_names) add(why, "with " + std::to_string(file.st_nlink) + " names (hard links)");
-  if (!unsteady.empty() && unsteady == target.file_parent && !owned_badly) {
-    add(why, "in a folder that others may write without the sticky bit");
-  } else if (!unsteady.empty()) {
-    add(why, "below " + unsteady +
-                 (owned_badly ? ", a folder of another account"
-                              : ", a folder that others may write without the sticky bit"));
-  }
+  if (!unsteady.empty()) add(why, "in a folder that others may write without the sticky bit");
   const mode_t kept_mode = (file.st_mode & 07777) & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
   if (!owner_trusted) {
     add(fix, "Make it " + LoginOf(folder.st_uid) + "'s with mode " + Octal(kept_mode) + " (chown " +
@@ -110,12 +102,7 @@ int TrustConfiguration(const Resolved& target) {
     add(fix, "Give it mode " + Octal(kept_mode) + " (chmod go-w " + target.file + ")");
   }
   if (several_names) add(fix, "give it one name only (remove its hard links)");
-  if (!unsteady.empty() && owned_badly) {
-    add(fix, "make " + unsteady + " root's" +
-                 (folder.st_uid == 0 ? std::string() : " or " + LoginOf(folder.st_uid) + "'s"));
-  } else if (!unsteady.empty()) {
-    add(fix, "give the folder the sticky bit (chmod +t " + unsteady + ")");
-  }
+  if (!unsteady.empty()) add(fix, "give the folder the sticky bit (chmod +t " + unsteady + ")");
   if (!fix.empty()) fix[0] = UpperLetter(fix[0]);
   NoteRefusal(target.file + " belongs to " + AccountName(file.st_uid) + ", mode " +
               Octal(file.st_mode) + (why.empty() ? "" : ", " + why) +
