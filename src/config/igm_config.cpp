@@ -55,12 +55,14 @@ void DeriveMaxVisits() {
 }
 
 // Reads ConfigFile under its lock file, its lines taken by read_lines; a failure ends the program.
+// The file directs the run, so it is read only when no other account could have written or
+// replaced it (see TextReader::OpenTrusted).
 template <typename ReadLines>
 void ReadLockedConfig(const char* routine, ReadLines read_lines) {
   const Text255 name = ConfigFile;
   LockFile(name);
   dos::TextReader reader;
-  platform::CheckIo(reader.Open(name.view()), routine, name);
+  platform::CheckIo(reader.OpenTrusted(name.view()), routine, name);
   read_lines(reader);
   platform::CheckIo(reader.Close(), routine, name);
   UnlockFile(name);
@@ -112,7 +114,8 @@ void WriteConfig() {
   const Text255 name = ConfigFile;
   LockFile(name);
   dos::TextWriter writer;
-  platform::CheckIo(writer.Create(name.view()), "WriteConfig", name);
+  // Written so that it may direct the next run: no group or other write bit.
+  platform::CheckIo(writer.CreateConfiguration(name.view()), "WriteConfig", name);
   WriteConfigLine(writer, LordPath);
   WriteConfigLine(writer, BoardName);
   WriteConfigLine(writer, IgmPath);

@@ -28,9 +28,11 @@ void WritePlainLine(std::string_view text) {
   console::EndLine();
 }
 
-// Copies the list into the work file without the module's entries, then puts the copy in the
-// list's place in one rename, so that the list is never missing. Lines pair up as every reader
-// of the list pairs them: lines outside the pairs (comments, empty lines) are copied as they
+// Copies the list into the work file MIREFEN.DEL without the module's entries, then puts the copy
+// in the list's place in one rename, so that the list is never missing. The work file is made
+// beside the list (after a link, beside the file it names) and written through its descriptor
+// only, so that no file another account renames over it is put in place. Lines pair up as every
+// reader of the list pairs them: lines outside the pairs (comments, empty lines) are copied as they
 // stand, also between the two lines of a dropped entry; lines are copied whole, however long.
 // Another run may have taken the entry out since it was found: then nothing is put in place and
 // the answer is false.
@@ -41,7 +43,7 @@ bool RewriteList() {
   ListReader list(ThirdPartyFile, "UninstallIgm", ListReader::LongLines::kInPieces);
   LockFile(work_file);
   auto work = std::make_unique<dos::TextWriter>();
-  platform::CheckIo(work->Create(work_file), "UninstallIgm", work_file);
+  platform::CheckIo(work->CreateThrough(ThirdPartyFile, "MIREFEN.DEL"), "UninstallIgm", work_file);
 
   bool dropped = false;
   bool dropping_entry = false;
@@ -85,13 +87,8 @@ bool RewriteList() {
     UnlockFile(work_file);
     return false;
   }
-  int error = work->Close();
-  if (error == dos::kOk) error = dos::Rename(work_file, ThirdPartyFile);
-  if (error != dos::kOk) {
-    // The list stays as it was; the copy is of no more use.
-    dos::Erase(work_file);
-    platform::RunError(error, "UninstallIgm " + work_file);
-  }
+  // The list stays as it was when this fails; the copy is gone.
+  platform::CheckIo(work->Close(), "UninstallIgm", work_file);
   UnlockFile(ThirdPartyFile);
   UnlockFile(work_file);
   return true;

@@ -41,8 +41,8 @@ TEST(Commands, ARunTimeErrorKeepsItsReportBesideItsNote) {
   MakeSampleTree(tree.root(), {"--config"});
   tree.WriteFile(kListFile, kOtherList);
   fs::create_hard_link(tree.Host(kListFile), tree.Host("LIST.LNK"));
-  fs::permissions(tree.Host(testing_support::kLordDir), fs::perms::group_write,
-                  fs::perm_options::add);
+  fs::permissions(tree.Host(testing_support::kLordDir),
+                  fs::perms::group_write | fs::perms::sticky_bit, fs::perm_options::add);
 
   const Json answer = RunJson(tree.root(), {"install"}, 5);
   EXPECT_EQ(answer["result"].text, "error");

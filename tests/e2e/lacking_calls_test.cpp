@@ -106,13 +106,16 @@ TEST_P(LackingCalls, EveryWritingFlowEndsAsWhereEveryCallWorks) {
     const std::string lacking_root = tree.Host("lacking");
     testing_support::MakeFlowTree(flow, full);
     testing_support::MakeFlowTree(flow, lacking_root);
-    // Files of another account (the game's, where the sysop runs the program as root), so that
-    // a file written anew is given their owner.
-    if (geteuid() == 0)
+    // Files and folders of another account (the game's, where the sysop runs the program as
+    // root), so that a file written anew is given their owner.
+    if (geteuid() == 0) {
+      chmod(tree.root().c_str(), 0755);
       for (const std::string& root : {full, lacking_root})
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-          if (entry.is_regular_file() && entry.path().filename() != "MIRECFG.EXE")
+          if (entry.is_directory() ||
+              (entry.is_regular_file() && entry.path().filename() != "MIRECFG.EXE"))
             chown(entry.path().c_str(), kGameAccount, kGameAccount);
+    }
     const Ended clean = RunFlow(flow, full, {});
     ASSERT_EQ(clean.status, 0) << clean.errors;
     std::vector<std::string> traced_run = wrapper;

@@ -58,9 +58,11 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 // Every flow with a node's link planted at each name it writes: a symbolic link to a file
 // elsewhere, one to a name elsewhere that is not there yet, and a hard link to a file elsewhere.
-// The file elsewhere stays as it was and nothing is made elsewhere. A symbolic link at a name
-// the flow writes ends it with run-time error 5; so does a hard link where it appends (the
-// append would write the file elsewhere); at an old work name nothing is written through.
+// The file elsewhere stays as it was and nothing is made elsewhere. A link of either kind at a
+// name the flow reads, writes or replaces ends it with run-time error 5 (a file of several names
+// in a shared folder is never taken as the file it stands for); at a work name nothing is
+// written through: a symbolic link at MIREFEN.DEL is refused, a file there is taken for one a
+// stopped run left, and only its name goes.
 TEST(SharedFolders, NoFlowWritesThroughANodesLink) {
   REQUIRE_ACCOUNTS();
   const uid_t node = UidOf(kNodeAccount);
@@ -94,17 +96,11 @@ TEST(SharedFolders, NoFlowWritesThroughANodesLink) {
           ASSERT_EQ(lchown(planted.c_str(), node, BbsGid()), 0);
         }
         const SharedResult result = RunShared(shared, WithKeys(flow.keys));
-        const bool is_target = !Contains(flow.work, name) || name.ends_with("MIREFEN.DEL");
-        const bool refused = (kind != Kind::kHardLink && is_target) ||
-                             (kind == Kind::kHardLink && Contains(flow.appended, name));
-        if (refused && kind == Kind::kHardLink && name == flow.failure_shown) {
-          EXPECT_EQ(result.status, 0) << result.errors;
-          EXPECT_NE(result.output.find("ERROR: Appending to file"), std::string::npos);
-        } else {
-          EXPECT_EQ(result.status, refused ? 5 : 0) << result.errors;
-          if (refused) {
-            EXPECT_NE(result.errors.find("Runtime error 5 at "), std::string::npos);
-          }
+        const bool refused = !Contains(flow.work, name) ||
+                             (kind != Kind::kHardLink && name.ends_with("MIREFEN.DEL"));
+        EXPECT_EQ(result.status, refused ? 5 : 0) << result.errors;
+        if (refused) {
+          EXPECT_NE(result.errors.find("Runtime error 5 at "), std::string::npos);
         }
         EXPECT_EQ(ReadHostFile(victim), "; the sysop's own file\r\n");
         EXPECT_EQ(Attributes(victim), victim_attributes);
@@ -114,10 +110,7 @@ TEST(SharedFolders, NoFlowWritesThroughANodesLink) {
           struct stat info;
           ASSERT_EQ(lstat(shared.Host(file).c_str(), &info), 0) << file;
           EXPECT_TRUE(S_ISREG(info.st_mode)) << file;
-          // A hard link at the file itself is the file: the flow reads it as its own.
-          if (file != name) {
-            EXPECT_EQ(info.st_nlink, 1u) << file;
-          }
+          EXPECT_EQ(info.st_nlink, 1u) << file;
         }
       }
     }

@@ -69,7 +69,9 @@ TEST(SharedFolders, ModesOwnersAndGroupsAreKept) {
       {"editor_save", std::nullopt, 0600, 0, 0, Attributes(0600, 0, 0)},
       {"reports", std::nullopt, 06664, node, bbs, Attributes(06664, node, bbs)},
       {"uninstall", kSysopAccount, 0664, node, bbs, Attributes(0664, sysop, bbs)},
-      {"editor_save", kSysopAccount, 02664, node, bbs, Attributes(02664, sysop, bbs)},
+      // A configuration is its owner's alone to write, or it is not followed (see
+      // shared_folders_trust_test.cpp); the set-group-ID bit goes with a group not kept.
+      {"editor_save", kSysopAccount, 02644, sysop, 0, Attributes(0644, sysop, bbs)},
       {"reports", kSysopAccount, 06664, node, bbs, Attributes(02664, sysop, bbs)},
       {"reports", kSysopAccount, 0666, node, 0, Attributes(0666, sysop, bbs)},
   };
@@ -81,9 +83,11 @@ TEST(SharedFolders, ModesOwnersAndGroupsAreKept) {
     SCOPED_TRACE(std::string(c.flow) + " by " + c.runner.value_or("root") + " of " +
                  Attributes(c.mode, c.owner, c.group));
     FlowTree shared(flow);
-    // The sysop's account must be able to write what the flow writes, as on a BBS.
+    // The sysop's account must be able to write what the flow writes, as on a BBS; the
+    // configuration only its owner may write.
     for (const std::string& name : {list, config, report}) {
-      if (fs::exists(shared.Host(name))) SetAttributes(shared.Host(name), 0664, 0, bbs);
+      if (fs::exists(shared.Host(name)))
+        SetAttributes(shared.Host(name), name == config ? 0644 : 0664, 0, bbs);
     }
     SetAttributes(shared.Host(file), c.mode, c.owner, c.group);
     const SharedResult result = RunShared(shared, WithKeys(flow.keys, c.runner));

@@ -139,6 +139,7 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   const std::string second = "DOORS/LORD/MIREFEN2";
   fs::copy(shared.Host(kModuleDir), shared.Host(second),
            fs::copy_options::copy_symlinks | fs::copy_options::recursive);
+  shared.Share(shared.Host(second));
   WriteHostFile(shared.Host(second + "/MIREFEN.CFG"),
                 testing_support::ConfigFile({.module_dir = "C:\\DOORS\\LORD\\MIREFEN2\\"}));
   const std::string head = ";LORD add-on list\r\n";
@@ -159,7 +160,7 @@ TEST(SharedFolders, TwoUninstallsWhoseLocksOverlapLoseNoChange) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto has_work_file = [&] {
     for (const std::string& name : shared.Names(kLordDir))
-      if (name.starts_with("MIREFEN.DEL.mirecfg-new.")) return true;
+      if (name == "MIREFEN.DEL") return true;
     return false;
   };
   while (!has_work_file() && std::chrono::steady_clock::now() < deadline)

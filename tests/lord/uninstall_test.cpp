@@ -215,7 +215,7 @@ TEST_F(UninstallTest, ListReplacedInOneRenameWhileBothLocksAreHeld) {
   EXPECT_EQ(
       events.Take({"3RDPARTY.DAT", "3RDPARTY.DAX", "MIREFEN.DEL", "MIREFEN.DEX"}),
       (std::vector<std::string>{"create 3RDPARTY.DAX", "delete 3RDPARTY.DAX",  // the search
-                                "create 3RDPARTY.DAX", "create MIREFEN.DEX", "moved-to MIREFEN.DEL",
+                                "create 3RDPARTY.DAX", "create MIREFEN.DEX", "create MIREFEN.DEL",
                                 "moved-from MIREFEN.DEL", "moved-to 3RDPARTY.DAT",
                                 "delete 3RDPARTY.DAX", "delete MIREFEN.DEX"}));
   EXPECT_EQ(tree.Names("DOORS/LORD"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN"}));
@@ -238,15 +238,18 @@ TEST_F(UninstallTest, FoldersReadWithoutTheirBackslashAreUsedAsThoseFolders) {
   EXPECT_EQ(tree.Names("DOORS/LORD/MIREFEN"), std::vector<std::string>{});
 }
 
-// An allocation that fails while the list is rewritten (here at the work file's opening) ends
-// the program with a run-time error, never an abort: the list stays as it was, no work file is
-// left, and both locks stay behind as for any run-time error, to be broken later as stale.
+// An allocation that fails while the list is rewritten (here at the work file's opening: the
+// list's open for writing, once the work file's lock is taken) ends the program with a run-time
+// error, never an abort: the list stays as it was, no work file is left, and both locks stay
+// behind as for any run-time error, to be broken later as stale.
 TEST_F(UninstallTest, AFailedAllocationIsARunTimeErrorThatLeavesTheLocks) {
   const std::string list = kHeader + kAlpha + kModule;
   tree.WriteFile(kList, list);
   platform::ReportFailedAllocations();
-  platform::dos::SetOpenObserver([](std::string_view dos_name, const std::string&) {
-    if (dos_name == "C:\\DOORS\\LORD\\MIREFEN.DEL") std::get_new_handler()();
+  platform::dos::SetOpenObserver([&](std::string_view dos_name, const std::string&) {
+    if (dos_name == "C:\\DOORS\\LORD\\3RDPARTY.DAT" &&
+        std::filesystem::exists(tree.Host("DOORS/LORD/MIREFEN.DEX")))
+      std::get_new_handler()();
   });
   EXPECT_EQ(Run(UninstallIgm, "x"), 203);
   platform::dos::SetOpenObserver(nullptr);

@@ -156,12 +156,13 @@ void SetAttributes(const std::string& path, mode_t mode, uid_t owner, gid_t grou
 SharedTree::SharedTree(const std::vector<std::string>& options) {
   chmod(tree.root().c_str(), 0755);
   MakeSampleTree(tree.root(), options);
-  for (const std::string& folder : {kLordDir, kModuleDir}) Share(Host(folder));
+  Share(Host(kLordDir), 02775);
+  Share(Host(kModuleDir));
 }
 
-void SharedTree::Share(const std::string& folder) const {
-  ASSERT_EQ(chown(folder.c_str(), 0, BbsGid()), 0);
-  ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+void SharedTree::Share(const std::string& folder, mode_t mode) const {
+  ASSERT_EQ(chown(folder.c_str(), UidOf(kSysopAccount), BbsGid()), 0);
+  ASSERT_EQ(chmod(folder.c_str(), mode), 0);
 }
 
 SharedRun WithKeys(std::string keys, std::optional<std::string> user) {

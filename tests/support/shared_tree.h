@@ -45,10 +45,13 @@ std::string Attributes(mode_t mode, uid_t owner, gid_t group);
 void SetAttributes(const std::string& path, mode_t mode, uid_t owner, gid_t group);
 
 // A sample tree that other accounts can reach, its game folders shared with the BBS group as a
-// multi-node BBS has them: group-writable, set-group-ID, owned by root.
+// multi-node BBS has them: the sysop's, group-writable and set-group-ID; the module's folder,
+// which holds the configuration, also sticky (mode 3775), so that nodes may make files there but
+// only replace or remove their own; LORD's folder without it (mode 2775), so that a member may
+// install and uninstall.
 struct SharedTree {
   explicit SharedTree(const std::vector<std::string>& options = {"--config"});
-  void Share(const std::string& folder) const;
+  void Share(const std::string& folder, mode_t mode = 03775) const;
   std::string Host(const std::string& relative) const { return tree.Host(relative); }
   // The names in a folder of the tree that a run may leave: none but those given.
   std::vector<std::string> Names(const std::string& relative) const { return tree.Names(relative); }

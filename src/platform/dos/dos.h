@@ -70,6 +70,14 @@ HostPath ToHostPath(std::string_view dos_name);
 const std::string& RefusalNote();
 void ClearRefusalNote();
 
+// The accounts whose directions the run follows besides the runner's and root's: the owners of
+// the configurations read (see TextReader::OpenTrusted). While there is one, every file
+// operation must also lie within its reach: search on every folder on the way, read on a file
+// read, write on a file written, write and search on a folder whose names change (and the
+// sticky rule there), judged by owners, groups and modes. Anything else is kAccessDenied.
+void AddSteeringAccount(uid_t uid);
+const std::vector<uid_t>& SteeringAccounts();
+
 // The DOS form, in upper case, of an absolute host path that lies on a mapped drive.
 std::optional<std::string> ToDosPath(std::string_view host_path);
 
@@ -105,6 +113,10 @@ class TextReader {
   ~TextReader();
 
   int Open(std::string_view dos_name);
+  // Opens a configuration, which directs the run: only one that no account but the runner, root
+  // or its folder's owner could have written, replaced or linked, else kAccessDenied with what
+  // to change in RefusalNote. Its owner becomes a steering account (see AddSteeringAccount).
+  int OpenTrusted(std::string_view dos_name);
   // True at the end of the file or at a byte 26.
   bool AtEnd();
   // The next line, cut to max_length characters; the rest of the line is skipped.
@@ -136,6 +148,7 @@ class TextReader {
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool read_failed_ = false;
+  int OpenChecked(std::string_view dos_name, bool trusted);
 };
 
 // A text file written anew or appended to; lines end with CR LF. Either the whole text reaches
@@ -156,6 +169,13 @@ class TextWriter {
 
   // Writes the file anew: it replaces one that exists at Close.
   int Create(std::string_view dos_name);
+  // Writes a configuration anew: as Create, but the new file's mode has no group or other write
+  // bit, so that it stays one that may direct a run (see TextReader::OpenTrusted).
+  int CreateConfiguration(std::string_view dos_name);
+  // Writes the file anew through a work file of the given name, made beside the file (after
+  // links) in one step; one of that name left by an earlier run goes first. The caller holds
+  // the work name's lock.
+  int CreateThrough(std::string_view dos_name, std::string_view work_name);
   // Writes a file that must not exist, in any spelling: kAccessDenied when it is there at the
   // start or at Close (then nothing is changed).
   int CreateNew(std::string_view dos_name);
@@ -170,7 +190,10 @@ class TextWriter {
 
  private:
   enum class Mode { kReplace, kCreateNew, kAppend };
-  int Open(std::string_view dos_name, Mode mode);
+  int Open(std::string_view dos_name, Mode mode, std::string_view work_name = {},
+           mode_t cleared_bits = 0);
+  // Closes a work file and puts it in place.
+  int CloseWorkFile();
   // The rest of an opening for appending: where the new text starts, and what puts the file
   // back as it was.
   int StartAppend();
@@ -188,6 +211,8 @@ class TextWriter {
   std::string target_;       // host path of the file
   std::string work_;         // host path of the work file (written anew)
   std::string folder_;       // host folder of both
+  std::string work_name_;    // the work file's fixed name, or empty for one made up
+  mode_t cleared_bits_ = 0;  // permission bits the new file never gets
   std::size_t written_ = 0;  // bytes given to Write since the opening
   // Written anew: whether a file is replaced, and how it was (its owner, group and mode stay).
   bool replaces_ = false;

@@ -94,6 +94,9 @@ int ProbeReadable(std::string_view dos_name, bool* present) {
   Resolved target = internal::Resolve(dos_name);
   if (target.error == kPathNotFound) return kOk;
   if (target.error != kOk) return target.error;
+  // A file there that may not be read on this run's directions is refused, never taken for
+  // missing.
+  if (int error = internal::CheckMayRead(target); error != kOk) return error;
   if (CheckReadable(target) != kOk) return kOk;
   int error = kOk;
   int fd = OpenRegular(target.file, O_RDONLY, false, &error);
@@ -112,6 +115,8 @@ int Erase(std::string_view dos_name) {
   if (!target.exists) return kFileNotFound;
   // The name goes; a link's file stays.
   if (int error = CheckWritable(target, target.parent); error != kOk) return error;
+  if (int error = internal::CheckReach(target, internal::Reach::kRemoveName); error != kOk)
+    return error;
   if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
   platform::NoteFileChanged();
   return kOk;
@@ -124,6 +129,8 @@ int Rename(std::string_view from, std::string_view to) {
   if (!source.exists) return kFileNotFound;
   if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
   if (int error = internal::CheckFolderWritable(source.parent); error != kOk) return error;
+  if (int error = internal::CheckReach(source, internal::Reach::kRemoveName); error != kOk)
+    return error;
   // A link at the new name stays: the file it names is the one replaced.
   Resolved target = internal::Resolve(to);
   if (int error = CheckReplaceable(target); error != kOk) return error;

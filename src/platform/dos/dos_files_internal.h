@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,15 +34,24 @@ inline bool HasReadBit(mode_t mode) {
 // kOk when new entries may be made in (or removed from) the folder, else kAccessDenied or
 // kPathNotFound.
 int CheckFolderWritable(const std::string& folder);
-// The checks before a file is opened for reading: it must be a readable regular file.
+// The checks before a file is opened for reading: it must be a readable regular file, and one
+// that may be read on this run's directions (see CheckMayRead).
 int CheckReadable(const Resolved& target);
+// Whether a file that is there may be read on this run's directions: within the reach of the
+// accounts that direct it, and not a file of several names in a folder that others may write
+// (a hard link someone made there to a file elsewhere). kOk for a name that is not there.
+int CheckMayRead(const Resolved& target);
+// kOk unless the file is there with more than one name in a folder that others may write;
+// then kAccessDenied, the note saying that it is not `done`.
+int CheckOneName(const Resolved& target, const char* done);
 // The checks before a file is written, emptied or erased: a regular file, not read-only, and in
 // a folder that is not read-only (the folder whose entry changes).
 int CheckWritable(const Resolved& target, const std::string& folder);
 // The checks before a file is replaced or appended to: those above, and the runner must be
 // allowed to write the file itself. A rename needs only the folder's right, but a file that is
 // not the runner's to write is not the runner's to replace.
-int CheckReplaceable(const Resolved& target);
+// `reach` says what the accounts that direct the run must be able to do (see CheckReach).
+int CheckReplaceable(const Resolved& target, Reach reach = Reach::kReplace);
 
 // Opens a regular file, never through a link and never waiting: a FIFO or a device put in its
 // place is refused as soon as it is opened. Gives the descriptor, or -1 with the DOS error.
@@ -63,6 +73,20 @@ int CheckLocksStillOurs();
 // made in one step (never through a link someone left there), readable and writable by the
 // runner alone until Close gives it its final mode.
 int CreateWorkFile(const std::string& target, std::string* work, int* fd);
+// The same with a fixed name in `folder`: one of that name left there by an earlier run (the
+// caller holds the name's lock) is removed first, never what a link there names; a link there
+// is refused.
+int CreateNamedWorkFile(const std::string& folder, const std::string& name, std::string* work,
+                        int* fd);
+// Before a work file, closed, is renamed into place: kOk when its name still holds the file the
+// run wrote (`own`, from fstat before the close), else kAccessDenied with the note that another
+// account replaced it.
+int CheckWorkFileStillOurs(const std::string& work, const struct stat& own);
+// After the rename: kOk when the name holds the run's file, else kAccessDenied with the note
+// that the file put in place is not this run's.
+int CheckPutInPlace(const std::string& target, const struct stat& own);
+// Removes a work file by its name only while the name still holds the run's own file.
+void RemoveOwnWorkFile(const std::string& work, const struct stat& own);
 // The work files of `target` that a run stopped by a kill or a power cut left behind. Called
 // while this process holds the target's lock: any other run that wrote one has given it up.
 void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name);
@@ -70,7 +94,8 @@ void ClearAbandonedWorkFiles(const std::string& folder, const std::string& targe
 // Gives a new file its final owner, group and mode before it is put in place: those of the file
 // it replaces (`replaced`), as far as the runner may set them, or a new file's mode when it
 // replaces none. A set-uid or set-gid bit whose owner or group could not be kept is dropped.
-int GiveFinalAttributes(int fd, const struct stat* replaced);
+// `cleared_bits` are never given (a configuration's group and other write bits).
+int GiveFinalAttributes(int fd, const struct stat* replaced, mode_t cleared_bits = 0);
 
 // Puts a folder's entries on disk. Some file systems cannot flush a folder; they say so with
 // EINVAL, ENOSYS, EOPNOTSUPP or EROFS, and there is nothing more to do.
@@ -82,5 +107,11 @@ bool FlushFile(int fd);
 // True for the answers of a file system that does not have a call at all (FAT, SMB without Unix
 // extensions, many FUSE file systems), as against one that refused it to this runner.
 bool Unsupported(int host_errno);
+
+// Makes a call that renames or removes a name (true when it worked, errno set when not), again
+// for a short while as long as it is refused with EBUSY: right after this run closed the file,
+// an SMB or FUSE mount may still count it as open until the close reaches it. EBUSY means that
+// only for a file this run has just let go, so only such calls go through here.
+bool WhileBusy(const std::function<bool()>& call);
 
 }  // namespace platform::dos::internal

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,9 @@ struct Resolved {
   bool is_link = false;  // the name itself is a symbolic link
   bool exists = false;   // `file` is there
   struct stat info {};   // of `file`, valid when exists
+  // The owners of the links followed on the way that are neither the runner nor root: what the
+  // name stands for was chosen by them too, and must lie within their reach (see CheckReach).
+  std::vector<uid_t> link_owners;
 };
 
 // How the last component of a name is taken: the file it stands for, or the name alone (a lock
@@ -99,10 +103,43 @@ std::optional<bool> HasOtherSpelling(const std::string& folder, const std::strin
 // RefusalNote. With Last::kNameOnly a link at the end stays as it is. Sets *path to the path
 // with every link followed, and *link_at_end when the last component was a link.
 int FollowLinks(const std::string& trusted_root, const std::vector<std::string>& components,
-                Last last, std::string* path, bool* link_at_end);
+                Last last, std::string* path, bool* link_at_end,
+                std::vector<uid_t>* link_owners = nullptr);
+// An account as a person reads it: "node3 (uid 1003)", or "uid 1003" without a name.
+std::string AccountName(uid_t uid);
 // True when accounts other than the folder's owner may make and remove names in it (a group or
 // others write bit), or when it cannot be looked at.
 bool OthersMayWrite(const std::string& folder);
+
+// ---- reach.cpp: what the accounts that direct a run could do themselves ----
+
+// What an operation does with a resolved name.
+enum class Reach {
+  kRead,        // reads the file
+  kWrite,       // writes the file itself (an append)
+  kReplace,     // puts a new file in the place of `file`, in its folder
+  kMakeName,    // makes the name `path` in its folder
+  kRemoveName,  // removes the name `path` from its folder
+};
+// kOk when every steering account of the run (see AddSteeringAccount), and the owner of every
+// link followed to the name, could do the operation itself, judged by owners, groups and modes
+// alone; else kAccessDenied with the account and the file named for RefusalNote.
+int CheckReach(const Resolved& target, Reach reach);
+// Forgets the steering accounts (tests start afresh).
+void ForgetSteeringAccounts();
+// Notes a file this run put in place (by device and inode): a steering account that could make
+// or replace the name could have made the file, and then read and written it as its own, whatever
+// owner and mode the file system gave it.
+void NoteMadeByThisRun(const struct stat& made);
+
+// ---- trusted_config.cpp: a configuration that may direct the run ----
+
+// kOk when the resolved file may direct this run: its owner is the runner, root or its
+// folder's owner; no one else may write it; its name and every folder on the way are steady (no
+// one else may remove or replace them); and, in a folder others may write, it has one name.
+// Then the accounts that chose it (its owner, the owners of links to it) become steering
+// accounts. Otherwise kAccessDenied with what to change for RefusalNote.
+int TrustConfiguration(const Resolved& target);
 
 // ---- dos_errors.cpp: DOS errors ----
 

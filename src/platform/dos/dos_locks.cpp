@@ -65,6 +65,8 @@ int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* 
   if (target.error != kOk) return target.error;
   if (int error = internal::CheckFolderWritable(target.parent); error != kOk)
     return target.exists ? kFileExists : error;
+  if (int error = internal::CheckReach(target, internal::Reach::kMakeName); error != kOk)
+    return error;
   // Whether the name is free is asked of the file system by the create itself, never taken from
   // the look above: a network file system answers that from what it saw a while ago.
   int fd = -1;

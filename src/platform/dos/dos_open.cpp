@@ -37,12 +37,27 @@ int CheckFolderWritable(const std::string& folder) {
   return HasWriteBit(info.st_mode) ? kOk : kAccessDenied;
 }
 
+int CheckOneName(const Resolved& target, const char* done) {
+  if (!target.exists || target.info.st_nlink <= 1 || !OthersMayWrite(target.file_parent))
+    return kOk;
+  NoteRefusal(target.file + " has " + std::to_string(target.info.st_nlink) +
+              " names (hard links) in a folder that others may write; it is not " + done + ".");
+  return kAccessDenied;
+}
+
+int CheckMayRead(const Resolved& target) {
+  if (target.error != kOk) return target.error;
+  if (!target.exists || !S_ISREG(target.info.st_mode)) return kOk;
+  if (int error = CheckOneName(target, "read"); error != kOk) return error;
+  return CheckReach(target, Reach::kRead);
+}
+
 int CheckReadable(const Resolved& target) {
   if (target.error != kOk) return target.error;
   if (!target.exists) return kFileNotFound;
   if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
   if (!internal::HasReadBit(target.info.st_mode)) return kAccessDenied;
-  return kOk;
+  return CheckMayRead(target);
 }
 
 int CheckWritable(const Resolved& target, const std::string& folder) {
@@ -54,11 +69,14 @@ int CheckWritable(const Resolved& target, const std::string& folder) {
   return internal::CheckFolderWritable(folder);
 }
 
-int CheckReplaceable(const Resolved& target) {
+int CheckReplaceable(const Resolved& target, Reach reach) {
   if (int error = CheckWritable(target, target.file_parent); error != kOk) return error;
   if (target.exists && faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
     return kAccessDenied;
-  return kOk;
+  if (reach == Reach::kReplace) {
+    if (int error = CheckOneName(target, "replaced"); error != kOk) return error;
+  }
+  return CheckReach(target, reach);
 }
 
 int OpenRegular(const std::string& path, int flags, bool writing, int* error) {

@@ -85,7 +85,7 @@ Resolved Resolve(std::string_view dos_name, Last last) {
   }
   out.path = JoinHost(drive->host_root, host, host.size());
   out.parent = JoinHost(drive->host_root, host, host.empty() ? 0 : host.size() - 1);
-  out.error = FollowLinks(drive->host_root, host, last, &out.file, &out.is_link);
+  out.error = FollowLinks(drive->host_root, host, last, &out.file, &out.is_link, &out.link_owners);
   if (out.error != kOk) return out;
   out.file_parent = ParentOf(out.file);
   out.exists = lstat(out.file.c_str(), &out.info) == 0;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,11 +24,15 @@ namespace platform::dos {
 
 namespace {
 
+using internal::Child;
 using internal::Unsupported;
 
 // Work files are named after the file they stand in for, with this and a part of their own
 // added: a name no DOS program can ask for, and one that no other run uses.
 constexpr std::string_view kWorkSuffix = ".mirecfg-new";
+
+// statfs's f_type of a FUSE file system.
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
 
 std::string UniquePart() {
   static unsigned counter = 0;
@@ -67,9 +72,34 @@ bool ChangeMode(int fd, mode_t mode) {
   return fstat(fd, &info) == 0 && (info.st_uid == geteuid() || geteuid() == 0);
 }
 
+// Whether a look at `path` finds the file `own` looked at through its descriptor. FUSE file
+// systems such as SSHFS number a file anew when its name changes (unless mounted with use_ino):
+// there the file is known by its size, its time of change to the nanosecond, owner and mode.
+bool SameFile(const std::string& path, const struct stat& own) {
+  struct stat now;
+  if (lstat(path.c_str(), &now) != 0 || now.st_dev != own.st_dev) return false;
+  if (now.st_ino == own.st_ino) return true;
+  struct statfs where;
+  return statfs(path.c_str(), &where) == 0 && where.f_type == kFuseMagic &&
+         now.st_size == own.st_size && now.st_mtim.tv_sec == own.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == own.st_mtim.tv_nsec && now.st_uid == own.st_uid &&
+         now.st_mode == own.st_mode;
+}
+
 }  // namespace
 
 namespace internal {
+
+bool WhileBusy(const std::function<bool()>& call) {
+  // Up to about a second: a mount under load may take that long to see the close.
+  constexpr int kAttempts = 200;
+  const timespec pause{0, 5'000'000};
+  for (int attempt = 1;; ++attempt) {
+    if (call()) return true;
+    if (errno != EBUSY || attempt == kAttempts) return false;
+    nanosleep(&pause, nullptr);
+  }
+}
 
 int CheckLocksStillOurs() {
   const char* broken = platform::BrokenLock();
@@ -91,6 +121,44 @@ int CreateWorkFile(const std::string& target, std::string* work, int* fd) {
     if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
   }
   return kAccessDenied;
+}
+
+int CreateNamedWorkFile(const std::string& folder, const std::string& name, std::string* work,
+                        int* fd) {
+  const std::string path = Child(folder, name);
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      internal::NoteRefusal(path + " is a symbolic link; no work file is made through one.");
+      return kAccessDenied;
+    }
+    if (S_ISDIR(info.st_mode)) return kAccessDenied;
+    // Left by a run that was stopped: only the name goes.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return internal::ErrorFromErrno(errno, true);
+  }
+  const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (opened < 0) return errno == EEXIST ? kAccessDenied : internal::ErrorFromErrno(errno, true);
+  *work = path;
+  *fd = opened;
+  return kOk;
+}
+
+int CheckWorkFileStillOurs(const std::string& work, const struct stat& own) {
+  if (SameFile(work, own)) return kOk;
+  internal::NoteRefusal(work +
+                        " was replaced by another account meanwhile; nothing was put in "
+                        "place.");
+  return kAccessDenied;
+}
+
+int CheckPutInPlace(const std::string& target, const struct stat& own) {
+  if (SameFile(target, own)) return kOk;
+  internal::NoteRefusal(target + ": the file put in place is not this run's.");
+  return kAccessDenied;
+}
+
+void RemoveOwnWorkFile(const std::string& work, const struct stat& own) {
+  if (SameFile(work, own)) WhileBusy([&] { return unlink(work.c_str()) == 0; });
 }
 
 void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name) {
@@ -118,8 +186,9 @@ bool Unsupported(int host_errno) {
   return host_errno == EINVAL || host_errno == ENOSYS || host_errno == EOPNOTSUPP;
 }
 
-int GiveFinalAttributes(int fd, const struct stat* replaced) {
-  if (replaced == nullptr) return ChangeMode(fd, NewFileMode()) ? kOk : kAccessDenied;
+int GiveFinalAttributes(int fd, const struct stat* replaced, mode_t cleared_bits) {
+  if (replaced == nullptr)
+    return ChangeMode(fd, NewFileMode() & ~cleared_bits) ? kOk : kAccessDenied;
   struct stat now;
   if (fstat(fd, &now) != 0) return kAccessDenied;
   if (now.st_uid != replaced->st_uid || now.st_gid != replaced->st_gid) {
@@ -131,6 +200,7 @@ int GiveFinalAttributes(int fd, const struct stat* replaced) {
   mode_t mode = replaced->st_mode & 07777;
   if (now.st_uid != replaced->st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
   if (now.st_gid != replaced->st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  mode &= ~cleared_bits;
   return ChangeMode(fd, mode) ? kOk : kAccessDenied;
 }
 

@@ -175,6 +175,7 @@ void ResetForTests() {
   drives = {{'C', "/"}};
   current_host_directory = NormaliseHostPath(internal::RealCurrentDirectory());
   own_full_path.clear();
+  internal::ForgetSteeringAccounts();
 }
 
 }  // namespace platform::dos

@@ -77,8 +77,8 @@ void Free(Slot& slot) {
 // A removal refused with EBUSY right after our close means that the file system still counts the
 // lock file as open here (an SMB or FUSE mount that has not yet seen the close, or another run's
 // short look at it): it is tried again a few times. EBUSY means this only here.
-constexpr int kBusyRemoveAttempts = 50;
-constexpr long kBusyRemovePauseNs = 2'000'000;
+constexpr int kBusyRemoveAttempts = 200;
+constexpr long kBusyRemovePauseNs = 5'000'000;
 
 // Gives the lock in the slot back: the lock file is looked at through its descriptor, closed
 // (some network file systems refuse to remove an open file, or keep it under another name), and

@@ -21,15 +21,6 @@ namespace {
 // The kernel gives up on a path after this many links; so does the program.
 constexpr int kMostLinks = 40;
 
-std::string OwnerName(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry;
-  passwd* found = nullptr;
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
-  return "uid " + std::to_string(uid);
-}
-
 // True when a link found in `folder` may be followed: in a folder only its owner may write,
 // always; in one that others may write, when the link is the runner's, root's or the folder's
 // owner's. Otherwise it may have been planted by someone else there.
@@ -39,7 +30,7 @@ bool MayFollow(const struct stat& link, const std::string& folder, const std::st
   if ((folder_info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
   if (link.st_uid == geteuid() || link.st_uid == 0 || link.st_uid == folder_info.st_uid)
     return true;
-  internal::NoteRefusal(link_path + " is a symbolic link of " + OwnerName(link.st_uid) +
+  internal::NoteRefusal(link_path + " is a symbolic link of " + internal::AccountName(link.st_uid) +
                         " in a folder that others may write; it is not followed.");
   return false;
 }
@@ -48,13 +39,22 @@ bool MayFollow(const struct stat& link, const std::string& folder, const std::st
 
 namespace internal {
 
+std::string AccountName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+  return "uid " + std::to_string(uid);
+}
+
 bool OthersMayWrite(const std::string& folder) {
   struct stat info;
   return stat(folder.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 int FollowLinks(const std::string& trusted_root, const std::vector<std::string>& components,
-                Last last, std::string* path, bool* link_at_end) {
+                Last last, std::string* path, bool* link_at_end, std::vector<uid_t>* link_owners) {
   std::string current = trusted_root;
   std::deque<std::string> left(components.begin(), components.end());
   int links = 0;
@@ -87,6 +87,8 @@ int FollowLinks(const std::string& trusted_root, const std::vector<std::string>&
     }
     if (++links > kMostLinks) return kPathNotFound;
     if (!MayFollow(info, current, next)) return kAccessDenied;
+    if (link_owners != nullptr && info.st_uid != geteuid() && info.st_uid != 0)
+      link_owners->push_back(info.st_uid);
     std::vector<char> target(static_cast<std::size_t>(info.st_size) + PATH_MAX);
     const ssize_t length = readlink(next.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size())

@@ -1,6 +1,7 @@
 // A text file read line by line, a buffer at a time: a line ends at CR (an LF right after it goes
 // with it) or at a lone LF, byte 26 ends the file, and a long line is cut or read in pieces.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -54,13 +55,36 @@ TextReader::~TextReader() {
 }
 
 int TextReader::Open(std::string_view dos_name) {
+  return OpenChecked(dos_name, false);
+}
+
+int TextReader::OpenTrusted(std::string_view dos_name) {
+  return OpenChecked(dos_name, true);
+}
+
+int TextReader::OpenChecked(std::string_view dos_name, bool trusted) {
   Close();
   error_ = kOk;
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
+  if (trusted) {
+    if (int error = internal::TrustConfiguration(target); error != kOk) return error;
+  }
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-  return OpenStream(target.file, O_RDONLY, "rb", false, &file_);
+  if (int error = OpenStream(target.file, O_RDONLY, "rb", false, &file_); error != kOk)
+    return error;
+  // The file judged is the file read: one put in its place since is not.
+  struct stat opened;
+  if (trusted && (fstat(fileno(file_), &opened) != 0 || opened.st_dev != target.info.st_dev ||
+                  opened.st_ino != target.info.st_ino)) {
+    internal::NoteRefusal(target.file +
+                          " was replaced by another account meanwhile; it is not "
+                          "trusted to direct this run.");
+    Close();
+    return kAccessDenied;
+  }
+  return kOk;
 }
 
 // Makes sure a byte is waiting in the reader's buffer: false at the end of the file and after a

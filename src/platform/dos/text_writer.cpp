@@ -59,7 +59,9 @@ bool AbsentInEverySpelling(const std::string& path) {
 
 // The rename that fails on an existing name (errno set when false).
 bool RenameExclusive(const std::string& from, const std::string& to) {
-  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  return internal::WhileBusy([&] {
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  });
 }
 
 // A second name for a file, failing on an existing name (errno set when false).
@@ -75,7 +77,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
   // A file system without the no-replace rename: a hard link fails on an existing name too.
   if (LinkExclusive(from, to)) {
-    unlink(from.c_str());
+    internal::WhileBusy([&] { return unlink(from.c_str()) == 0; });
     return kOk;
   }
   if (errno == EEXIST) return kAccessDenied;
@@ -85,7 +87,8 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   // ignores the lock and makes the name in the moment between could have its file replaced.
   struct stat info;
   if (lstat(to.c_str(), &info) == 0 || errno != ENOENT) return kAccessDenied;
-  if (rename(from.c_str(), to.c_str()) != 0) return internal::ErrorFromErrno(errno, true);
+  if (!internal::WhileBusy([&] { return rename(from.c_str(), to.c_str()) == 0; }))
+    return internal::ErrorFromErrno(errno, true);
   return kOk;
 }
 
@@ -103,6 +106,14 @@ int TextWriter::Create(std::string_view dos_name) {
   return Open(dos_name, Mode::kReplace);
 }
 
+int TextWriter::CreateConfiguration(std::string_view dos_name) {
+  return Open(dos_name, Mode::kReplace, {}, S_IWGRP | S_IWOTH);
+}
+
+int TextWriter::CreateThrough(std::string_view dos_name, std::string_view work_name) {
+  return Open(dos_name, Mode::kReplace, work_name);
+}
+
 int TextWriter::CreateNew(std::string_view dos_name) {
   return Open(dos_name, Mode::kCreateNew);
 }
@@ -111,14 +122,19 @@ int TextWriter::Append(std::string_view dos_name) {
   return Open(dos_name, Mode::kAppend);
 }
 
-int TextWriter::Open(std::string_view dos_name, Mode mode) {
+int TextWriter::Open(std::string_view dos_name, Mode mode, std::string_view work_name,
+                     mode_t cleared_bits) {
   GiveUp();
   error_ = kOk;
   written_ = 0;
   mode_ = mode;
+  work_name_ = work_name;
+  cleared_bits_ = cleared_bits;
   Resolved target = internal::Resolve(dos_name);
   internal::NotifyOpen(dos_name, target.path);
-  if (int error = CheckReplaceable(target); error != kOk) return error;
+  const internal::Reach reach =
+      mode == Mode::kAppend ? internal::Reach::kWrite : internal::Reach::kReplace;
+  if (int error = CheckReplaceable(target, reach); error != kOk) return error;
   // A link followed is kept: the file written is the one it names, its work file beside it.
   target_ = target.file;
   folder_ = target.file_parent;
@@ -180,7 +196,10 @@ int TextWriter::StartAppend() {
 
 int TextWriter::StartWorkFile() {
   int fd = -1;
-  if (int error = CreateWorkFile(target_, &work_, &fd); error != kOk) return error;
+  const int created = work_name_.empty()
+                          ? CreateWorkFile(target_, &work_, &fd)
+                          : internal::CreateNamedWorkFile(folder_, work_name_, &work_, &fd);
+  if (created != kOk) return created;
   platform::NoteWorkFile(work_);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
@@ -244,63 +263,74 @@ int TextWriter::Close() {
     error_ = kOk;
     return result;
   }
+  if (mode_ != Mode::kAppend) return CloseWorkFile();
   const int fd = fileno(file_);
-  if (mode_ == Mode::kAppend) {
-    if (int error = CheckLocksStillOurs(); error != kOk) {
-      // Another run may have appended since. A text still all in the buffer has not touched the
-      // file, which is left as that run made it.
-      if (written_ < kBufferSize) {
-        Forget(this);
-        ForgetHeld();
-        __fpurge(file_);
-        std::fclose(file_);
-        file_ = nullptr;
-      }
-      return Fail(error);
+  if (int error = CheckLocksStillOurs(); error != kOk) {
+    // Another run may have appended since. A text still all in the buffer has not touched the
+    // file, which is left as that run made it.
+    if (written_ < kBufferSize) {
+      Forget(this);
+      ForgetHeld();
+      __fpurge(file_);
+      std::fclose(file_);
+      file_ = nullptr;
     }
+    return Fail(error);
   }
   if (std::fflush(file_) != 0) return Fail(kDiskWriteError);
-  if (mode_ == Mode::kAppend) {
-    // A text shorter than the bytes it replaced after the end-of-file byte leaves them to cut.
-    const off_t end = ftello(file_);
-    if (end < 0) return Fail(kDiskWriteError);
-    if (end < old_size_ && ftruncate(fd, end) != 0) return Fail(kDiskWriteError);
-  }
-  // The new file gets the old one's owner, group and mode (a new one's mode) before its data
-  // goes to disk, so that the rename puts it in place whole, as it is to stay.
-  if (mode_ != Mode::kAppend) {
-    if (int error = GiveFinalAttributes(fd, replaces_ ? &replaced_ : nullptr); error != kOk)
-      return Fail(error);
-  }
+  // A text shorter than the bytes it replaced after the end-of-file byte leaves them to cut.
+  const off_t end = ftello(file_);
+  if (end < 0) return Fail(kDiskWriteError);
+  if (end < old_size_ && ftruncate(fd, end) != 0) return Fail(kDiskWriteError);
   if (!FlushFile(fd)) return Fail(kDiskWriteError);
   // Closed through a second descriptor, so that a failing close can still be undone.
   const int spare = dup(fd);
   if (spare < 0) return Fail(kDiskWriteError);
   const bool closed = std::fclose(file_) == 0;
-  file_ = fdopen(spare, mode_ == Mode::kAppend ? "r+b" : "wb");
+  file_ = fdopen(spare, "r+b");
   if (file_ == nullptr) {
     close(spare);
-    if (mode_ != Mode::kAppend) {
-      unlink(work_.c_str());
-      platform::ForgetWorkFile(work_);
-    }
     Forget(this);
     ForgetHeld();
     return kDiskWriteError;
   }
   if (!closed) return Fail(kDiskWriteError);
-  if (mode_ != Mode::kAppend) {
-    if (int error = CheckLocksStillOurs(); error != kOk) return Fail(error);
-    if (int error = PutInPlace(); error != kOk) return Fail(error);
-    platform::ForgetWorkFile(work_);
-  }
-  if (mode_ != Mode::kAppend || written_ > 0) platform::NoteFileChanged();
+  if (written_ > 0) platform::NoteFileChanged();
   Forget(this);
   ForgetHeld();
-  std::fclose(file_);  // the data is on disk and in place; this only frees the descriptor
+  std::fclose(file_);  // the data is on disk; this only frees the descriptor
   file_ = nullptr;
-  if (mode_ != Mode::kAppend) return FlushFolder(folder_);
   return kOk;
+}
+
+// The work file is given its final attributes, put on disk and closed before its name is
+// renamed: SMB and FUSE refuse to rename a file that is still open. The names are then checked
+// by device and inode, before the rename and after it, so that a file another account renamed
+// over the work file is never put in place as this run's, nor removed.
+int TextWriter::CloseWorkFile() {
+  const int fd = fileno(file_);
+  if (std::fflush(file_) != 0) return Fail(kDiskWriteError);
+  // The new file gets the old one's owner, group and mode (a new one's mode) before its data
+  // goes to disk, so that the rename puts it in place whole, as it is to stay.
+  if (int error = GiveFinalAttributes(fd, replaces_ ? &replaced_ : nullptr, cleared_bits_);
+      error != kOk)
+    return Fail(error);
+  if (!FlushFile(fd)) return Fail(kDiskWriteError);
+  struct stat own;
+  if (fstat(fd, &own) != 0) return Fail(kDiskWriteError);
+  Forget(this);
+  int error = std::fclose(file_) == 0 ? kOk : kDiskWriteError;
+  file_ = nullptr;
+  if (error == kOk) error = CheckLocksStillOurs();
+  if (error == kOk) error = internal::CheckWorkFileStillOurs(work_, own);
+  if (error == kOk) error = PutInPlace();
+  if (error == kOk) error = internal::CheckPutInPlace(target_, own);
+  if (error != kOk) internal::RemoveOwnWorkFile(work_, own);
+  platform::ForgetWorkFile(work_);
+  if (error != kOk) return error;
+  internal::NoteMadeByThisRun(own);
+  platform::NoteFileChanged();
+  return FlushFolder(folder_);
 }
 
 // The append is done or given up: a stop from outside leaves the file as it is now.
@@ -315,7 +345,8 @@ int TextWriter::PutInPlace() {
     if (!AbsentInEverySpelling(target_)) return kAccessDenied;
     return RenameNoReplace(work_, target_);
   }
-  if (rename(work_.c_str(), target_.c_str()) != 0) return internal::ErrorFromErrno(errno, true);
+  if (!internal::WhileBusy([&] { return rename(work_.c_str(), target_.c_str()) == 0; }))
+    return internal::ErrorFromErrno(errno, true);
   return kOk;
 }
 

@@ -22,6 +22,8 @@ using dos_testing::ReadOpen;
 // In a folder that others may write, a symbolic link is followed only when it is the runner's,
 // root's or the folder's owner's; then the file it names is the one read, appended to or
 // replaced, and the link stays. Any other link is refused with access denied, touching nothing.
+// A link of another account than the runner or root is followed only to a file its owner could
+// read, write and replace itself.
 TEST_F(LinkRuleTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the links other owners";
   constexpr uid_t kNode = 4711;
@@ -30,19 +32,30 @@ TEST_F(LinkRuleTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
     mode_t folder_mode;
     uid_t folder_owner;
     uid_t link_owner;
+    uid_t file_owner;  // of the file named and its folder
     bool followed;
+    const char* note;  // why it is not, after the link's name
   };
+  const char* const kPlanted =
+      " is a symbolic link of uid 4711 in a folder that others may write; "
+      "it is not followed.";
   const Case cases[] = {
-      {"a node's link in a folder the nodes write", 0777, 0, kNode, false},
-      {"a node's link in a group's folder", 02775, 0, kNode, false},
-      {"the runner's link there", 0777, 0, 0, true},
-      {"the folder owner's link there", 0777, kNode, kNode, true},
-      {"a node's link in a folder only its owner writes", 0755, 0, kNode, true},
+      {"a node's link in a folder the nodes write", 0777, 0, kNode, kNode, false, kPlanted},
+      {"a node's link in a group's folder", 02775, 0, kNode, kNode, false, kPlanted},
+      {"the runner's link there", 0777, 0, 0, 0, true, ""},
+      {"the folder owner's link there", 0777, kNode, kNode, kNode, true, ""},
+      {"a node's link in a folder only its owner writes", 0755, 0, kNode, kNode, true, ""},
+      {"the folder owner's link to a file beyond its reach", 0777, kNode, kNode, 0, false, ""},
   };
   const std::string shared = tree.Host("shared/3RDPARTY.DAT");
+  ChangeMode("", 0755);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tree.WriteFile("shared/3RDPARTY.DAT", "OLD\r\n");
+    ChangeMode("shared/3RDPARTY.DAT", 0640);
+    ChangeMode("shared", 0755);
+    ASSERT_EQ(chown(tree.Host("shared").c_str(), c.file_owner, 0), 0);
+    ASSERT_EQ(chown(shared.c_str(), c.file_owner, 0), 0);
     tree.MakeDir("lord");
     std::filesystem::remove(tree.Host("lord/3RDPARTY.DAT"));
     std::filesystem::create_symlink(shared, tree.Host("lord/3RDPARTY.DAT"));
@@ -53,10 +66,13 @@ TEST_F(LinkRuleTest, ALinkIsFollowedOnlyWhereNoOneElseCouldHavePlantedIt) {
     bool present = false;
     EXPECT_EQ(dos::ProbeReadable("C:\\LORD\\3RDPARTY.DAT", &present), expected);
     EXPECT_EQ(present, c.followed);
-    if (!c.followed) {
-      EXPECT_EQ(dos::RefusalNote(), tree.Host("lord/3RDPARTY.DAT") +
-                                        " is a symbolic link of uid 4711 in a folder that others "
-                                        "may write; it is not followed.");
+    if (!c.followed && *c.note != '\0') {
+      EXPECT_EQ(dos::RefusalNote(), tree.Host("lord/3RDPARTY.DAT") + c.note);
+    } else if (!c.followed) {
+      EXPECT_EQ(dos::RefusalNote(), shared +
+                                        " lies beyond the reach of uid 4711, whose configuration "
+                                        "or link directs this run; it is not read on that "
+                                        "account's behalf.");
     }
     EXPECT_EQ(ReadOpen("C:\\LORD\\3RDPARTY.DAT"), expected);
     {
