@@ -42,15 +42,31 @@ std::string FlowName(const ::testing::TestParamInfo<WritingFlow>& info) {
 
 // ---- SMB ----
 
+// smbnetfs's mount options: its defaults, and FUSE's caches of names and attributes off. With the
+// defaults a file that a node on the server's side changed may be read at its old size for up to
+// a second after the client last looked at it; with the caches off every read is the server's
+// file as it is now.
+struct MountCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool reads_are_fresh;
+};
+const std::vector<MountCase> kMounts = {
+    {"defaults", {}, false},
+    {"caches_off", {"attr_timeout=0", "entry_timeout=0", "negative_timeout=0"}, true},
+};
+
 // A tree on the server's side (`served`) and the same tree through the share's mount.
 class ThroughSmb : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Mount(const std::vector<std::string>& options) {
     if (const std::string why = testing_support::WhySmbCannotRun(); !why.empty())
       return Unavailable(why, "MIRECFG_REQUIRE_SMB", "An SMB share");
     fs::create_directories(tree.Host("served"));
     fs::create_directories(tree.Host("client"));
-    mount_ = std::make_unique<testing_support::SmbMount>(tree.Host("served"), tree.Host("client"));
+    mount_ = std::make_unique<testing_support::SmbMount>(
+        tree.Host("served"), tree.Host("client"), std::vector<testing_support::ShareSetting>{},
+        options);
     if (!mount_->unavailable().empty())
       Unavailable(mount_->unavailable(), "MIRECFG_REQUIRE_SMB", "An SMB share");
   }
@@ -69,6 +85,8 @@ class FlowThroughSmb : public ThroughSmb, public ::testing::WithParamInterface<W
 // maker and the program copy there.
 TEST_P(FlowThroughSmb, EndsAsOnTheLocalDisk) {
   const WritingFlow& flow = GetParam();
+  Mount({});
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string local = tree.Host("local");
   testing_support::MakeFlowTree(flow, local);
   testing_support::MakeFlowTree(flow, mount_->share());
@@ -78,15 +96,30 @@ TEST_P(FlowThroughSmb, EndsAsOnTheLocalDisk) {
 INSTANTIATE_TEST_SUITE_P(Flows, FlowThroughSmb,
                          ::testing::ValuesIn(testing_support::WritingFlows()), FlowName);
 
-TEST_F(ThroughSmb, ALockMadeOnTheServerIsWaitedFor) {
-  testing_support::MakeFlowTree(testing_support::kLocksTree, mount_->share());
-  testing_support::ExpectServersLocksWaitedFor(Shared(), /*reads_are_fresh=*/true);
+class LocksThroughSmb : public ThroughSmb, public ::testing::WithParamInterface<MountCase> {
+ protected:
+  void SetUp() override {
+    Mount(GetParam().options);
+    if (IsSkipped() || HasFatalFailure()) return;
+    testing_support::MakeFlowTree(testing_support::kLocksTree, mount_->share());
+  }
+};
+
+TEST_P(LocksThroughSmb, ALockMadeOnTheServerIsWaitedFor) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  testing_support::ExpectServersLocksWaitedFor(Shared(), GetParam().reads_are_fresh);
 }
 
-TEST_F(ThroughSmb, TheProgramsLockIsWaitedForOnTheServer) {
-  testing_support::MakeFlowTree(testing_support::kLocksTree, mount_->share());
-  testing_support::ExpectProgramsLockWaitedForOnServer(Shared());
+TEST_P(LocksThroughSmb, TheProgramsLockIsWaitedForOnTheServer) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  testing_support::MakeFlowTree(testing_support::kLocksTree, tree.Host("local"));
+  testing_support::ExpectProgramsLockWaitedForOnServer(Shared(), tree.Host("local"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Mounts, LocksThroughSmb, ::testing::ValuesIn(kMounts),
+                         [](const ::testing::TestParamInfo<MountCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- FAT ----
 
@@ -120,11 +153,14 @@ TEST(OnFat, EveryFlowAndBothLocksOnFat16AndFat32) {
     testing_support::RemakeFlowTree(testing_support::kLocksTree, tree.Host("local"), root);
     {
       SCOPED_TRACE("a lock made by another node");
-      testing_support::ExpectServersLocksWaitedFor(shared, /*reads_are_fresh=*/true);
+      // guestmount may give a process a file another has just grown at its old size for a
+      // moment (the test's own read of a report just written was seen so), so what the program
+      // read after the wait is judged by the list it leaves, not by its screen.
+      testing_support::ExpectServersLocksWaitedFor(shared, /*reads_are_fresh=*/false);
     }
     {
       SCOPED_TRACE("the program's lock");
-      testing_support::ExpectProgramsLockWaitedForOnServer(shared);
+      testing_support::ExpectProgramsLockWaitedForOnServer(shared, tree.Host("local"));
     }
   }
 }

@@ -193,19 +193,27 @@ void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh) {
   }
 }
 
-void ExpectProgramsLockWaitedForOnServer(const SharedTree& tree) {
+void ExpectProgramsLockWaitedForOnServer(const SharedTree& tree, const std::string& local) {
+  // The report's pages, its last pause, and the menu's Q.
+  const std::string through_the_report = "xr" + std::string(40, 'x') + "q";
+  const std::string module = std::string("/") + kModule;
+  const BatchResult on_disk =
+      RunBatch(local + module + "/MIRECFG.EXE", local + module, "C=" + local, through_the_report);
+  ASSERT_EQ(on_disk.status, 0) << on_disk.errors;
+  // Read from the local disk: a second process that reads a file through a FUSE mount just after
+  // another grew it may still be given its old size.
+  const std::string report = ReadHostFile(local + "/" + kReport);
+
   auto program = ProgramAtMenu(tree.client);
   if (program == nullptr) return;
   program->Send("r");
   ASSERT_NE(program->WaitForRow(kNextPage), "") << program->output() << program->errors();
   const std::string lock = tree.server + "/" + kReportLock;
   ASSERT_TRUE(fs::exists(lock)) << "the lock is not to be seen on the server";
-  const std::string report = ReadHostFile(tree.server + "/" + kReport);
   auto peer = Peer({"hold", tree.server + "/" + kReport, "0", "PEER LINE"});
   EXPECT_FALSE(peer->WaitForLine("locked", std::chrono::milliseconds(1500)))
       << "the peer took the lock the program holds";
-  // The rest of the pages, the reports' last pause, the menu's Q.
-  program->Send(std::string(40, 'x') + "q");
+  program->Send(through_the_report.substr(2));
   program->CloseInput();
   EXPECT_TRUE(peer->WaitForLine("locked")) << peer->errors();
   EXPECT_EQ(program->Wait().status, 0) << program->errors();

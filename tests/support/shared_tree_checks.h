@@ -50,7 +50,7 @@ void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh);
 
 // The program, through the mount, holds the report's lock at each page's pause: it is seen on the
 // server's side, a peer there waits until the program lets go and then adds its line to the whole
-// report.
-void ExpectProgramsLockWaitedForOnServer(const SharedTree& tree);
+// report, the report the program writes from the same tree at `local` on the local disk.
+void ExpectProgramsLockWaitedForOnServer(const SharedTree& tree, const std::string& local);
 
 }  // namespace testing_support

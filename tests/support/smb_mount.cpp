@@ -62,7 +62,8 @@ std::string WhySmbCannotRun() {
 }
 
 SmbMount::SmbMount(const std::string& served, const std::string& mount_point,
-                   const std::vector<ShareSetting>& settings)
+                   const std::vector<ShareSetting>& settings,
+                   const std::vector<std::string>& options)
     : mount_point_(mount_point) {
   unavailable_ = WhySmbCannotRun();
   if (!unavailable_.empty()) return;
@@ -71,7 +72,7 @@ SmbMount::SmbMount(const std::string& served, const std::string& mount_point,
     unavailable_ = "mkdtemp failed";
     return;
   }
-  unavailable_ = Start(served, settings);
+  unavailable_ = Start(served, settings, options);
   if (!unavailable_.empty()) Stop();
 }
 
@@ -81,7 +82,8 @@ SmbMount::~SmbMount() {
   if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
-std::string SmbMount::Start(const std::string& served, const std::vector<ShareSetting>& settings) {
+std::string SmbMount::Start(const std::string& served, const std::vector<ShareSetting>& settings,
+                            const std::vector<std::string>& options) {
   const passwd* user = getpwuid(geteuid());
   if (user == nullptr) return "the test's user has no name";
   user_ = user->pw_name;
@@ -90,7 +92,7 @@ std::string SmbMount::Start(const std::string& served, const std::vector<ShareSe
   for (const auto& [setting, name] : kServerFolders) fs::create_directories(folder_ + "/" + name);
   fs::create_directories(folder_ + "/home/.smb");
   const std::string why = StartServer(served, settings);
-  return why.empty() ? MountShare() : why;
+  return why.empty() ? MountShare(options) : why;
 }
 
 std::string SmbMount::StartServer(const std::string& served,
@@ -147,7 +149,7 @@ std::string SmbMount::StartServer(const std::string& served,
   return why;
 }
 
-std::string SmbMount::MountShare() {
+std::string SmbMount::MountShare(const std::vector<std::string>& options) {
   const std::string home = folder_ + "/home";
   // libsmbclient reads the client's settings from here instead of the system's smb.conf.
   std::ofstream(home + "/.smb/smb.conf") << "[global]\n"
@@ -162,9 +164,10 @@ std::string SmbMount::MountShare() {
   fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
   // smbnetfs shows every server below the mount point by name, with its port after a colon.
   share_ = mount_point_ + "/127.0.0.1:" + std::to_string(port_) + "/" + kShareName;
+  std::string mount_options = "config=" + config + ",log_file=" + folder_ + "/smbnetfs.log";
+  for (const std::string& option : options) mount_options += "," + option;
   smbnetfs_ = std::make_unique<NodeProcess>(
-      NodeStart{{FindProgram("smbnetfs"), mount_point_, "-f", "-o",
-                 "config=" + config + ",log_file=" + folder_ + "/smbnetfs.log"},
+      NodeStart{{FindProgram("smbnetfs"), mount_point_, "-f", "-o", mount_options},
                 folder_,
                 "",
                 {"HOME=" + home}});

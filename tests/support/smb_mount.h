@@ -24,9 +24,11 @@ using ShareSetting = std::pair<std::string, std::string>;
 class SmbMount {
  public:
   // Serves `served` with Samba's defaults and the share settings given, and mounts the server
-  // at `mount_point` (an empty folder) with smbnetfs's defaults.
+  // at `mount_point` (an empty folder) with smbnetfs's defaults and the mount options given
+  // ("attr_timeout=0", ...).
   SmbMount(const std::string& served, const std::string& mount_point,
-           const std::vector<ShareSetting>& settings = {});
+           const std::vector<ShareSetting>& settings = {},
+           const std::vector<std::string>& options = {});
   // Unmounts, stops the smbd and removes its folders.
   ~SmbMount();
   SmbMount(const SmbMount&) = delete;
@@ -38,9 +40,10 @@ class SmbMount {
   const std::string& share() const { return share_; }
 
  private:
-  std::string Start(const std::string& served, const std::vector<ShareSetting>& settings);
+  std::string Start(const std::string& served, const std::vector<ShareSetting>& settings,
+                    const std::vector<std::string>& options);
   std::string StartServer(const std::string& served, const std::vector<ShareSetting>& settings);
-  std::string MountShare();
+  std::string MountShare(const std::vector<std::string>& options);
   void Stop();
 
   std::string unavailable_;
