@@ -1,6 +1,5 @@
 #include "support/fat_image.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,24 +45,17 @@ const char* FatName(FatType type) {
 }
 
 std::string WhyVfatCannotRun() {
-  for (const char* program : {"guestmount", "mmd", "fusermount3"})
+  for (const char* program : {"guestmount", "mmd"})
     if (FindProgram(program).empty()) return std::string("there is no ") + program;
   if (MakeFs().empty()) return "there is no mkfs.vfat";
   if (!HasKernel()) return "there is no kernel in /boot for the appliance to boot";
-  const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-  if (fuse < 0) return "/dev/fuse cannot be opened (no FUSE here)";
-  close(fuse);
-  return "";
+  return WhyFuseCannotRun();
 }
 
 VfatMount::VfatMount() {
   unavailable_ = WhyVfatCannotRun();
+  if (unavailable_.empty()) unavailable_ = MakeTempFolder("mirecfg-vfat", &folder_);
   if (!unavailable_.empty()) return;
-  folder_ = MakeTempFolder("mirecfg-vfat");
-  if (folder_.empty()) {
-    unavailable_ = "mkdtemp failed";
-    return;
-  }
   mount_point_ = folder_ + "/mnt";
   unavailable_ = Start();
   if (!unavailable_.empty()) Stop();

@@ -184,10 +184,19 @@ void EndProcess(NodeProcess& process, std::chrono::milliseconds wait,
   process.Wait();
 }
 
-std::string MakeTempFolder(const std::string& stem) {
+std::string MakeTempFolder(const std::string& stem, std::string* folder) {
   std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) return "";
-  return pattern;
+  if (mkdtemp(pattern.data()) == nullptr) return "mkdtemp failed";
+  *folder = pattern;
+  return "";
+}
+
+std::string WhyFuseCannotRun() {
+  if (FindProgram("fusermount3").empty()) return "there is no fusermount3";
+  const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fuse < 0) return "/dev/fuse cannot be opened (no FUSE here)";
+  close(fuse);
+  return "";
 }
 
 void UnmountFuse(const std::string& mount_point, const std::string& log) {

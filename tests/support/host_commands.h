@@ -21,8 +21,9 @@ struct CommandResult {
 };
 
 // Runs a command (argv[0] a host path) to its end, its output in the file `log`, `input` on its
-// standard input (/dev/null for none), the environment's entries "NAME=value" of `extra_env` in
-// place of the test's own; after `limit` it is stopped with what it started.
+// standard input (small: it is written before the command is waited for), the environment's
+// entries "NAME=value" of `extra_env` in place of the test's own; after `limit` it is stopped
+// with what it started.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& log,
                          const std::string& input = "",
                          const std::vector<std::string>& extra_env = {},
@@ -49,8 +50,12 @@ bool HasEnded(const NodeProcess& process);
 void EndProcess(NodeProcess& process, std::chrono::milliseconds wait,
                 std::chrono::milliseconds grace);
 
-// A fresh folder below the temporary folder, named from `stem` ("mirecfg-smbd").
-std::string MakeTempFolder(const std::string& stem);
+// Makes a fresh folder below the temporary folder for a fixture's files, named from `stem`
+// ("mirecfg-smbd"); "" when it is made, otherwise why not.
+std::string MakeTempFolder(const std::string& stem, std::string* folder);
+
+// Why FUSE file systems cannot be mounted here ("" when they can).
+std::string WhyFuseCannotRun();
 
 // Unmounts a FUSE mount. A program that has just ended may still hold one of its files for a
 // moment, so the unmount is tried again for a while, and detached as a last resort.

@@ -1,9 +1,7 @@
 #include "support/smb_mount.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -52,13 +50,10 @@ bool CanList(const std::string& folder) {
 }  // namespace
 
 std::string WhySmbCannotRun() {
-  for (const char* program : {"smbd", "smbpasswd", "smbnetfs", "fusermount3"})
+  for (const char* program : {"smbd", "smbpasswd", "smbnetfs"})
     if (FindProgram(program).empty()) return std::string("there is no ") + program;
   if (geteuid() != 0) return "smbd serves a share only when it runs as root";
-  const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-  if (fuse < 0) return "/dev/fuse cannot be opened (no FUSE here)";
-  close(fuse);
-  return "";
+  return WhyFuseCannotRun();
 }
 
 SmbMount::SmbMount(const std::string& served, const std::string& mount_point,
@@ -66,12 +61,8 @@ SmbMount::SmbMount(const std::string& served, const std::string& mount_point,
                    const std::vector<std::string>& options)
     : mount_point_(mount_point) {
   unavailable_ = WhySmbCannotRun();
+  if (unavailable_.empty()) unavailable_ = MakeTempFolder("mirecfg-smbd", &folder_);
   if (!unavailable_.empty()) return;
-  folder_ = MakeTempFolder("mirecfg-smbd");
-  if (folder_.empty()) {
-    unavailable_ = "mkdtemp failed";
-    return;
-  }
   unavailable_ = Start(served, settings, options);
   if (!unavailable_.empty()) Stop();
 }
