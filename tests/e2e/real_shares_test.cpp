@@ -156,7 +156,7 @@ TEST(OnFat, EveryFlowAndBothLocksOnFat16AndFat32) {
       // guestmount may give a process a file another has just grown at its old size for a
       // moment (the test's own read of a report just written was seen so), so what the program
       // read after the wait is judged by the list it leaves, not by its screen.
-      testing_support::ExpectServersLocksWaitedFor(shared, /*reads_are_fresh=*/false);
+      testing_support::ExpectServersLocksWaitedFor(shared, /*reads_are_fresh=*/false, fat + "_");
     }
     {
       SCOPED_TRACE("the program's lock");

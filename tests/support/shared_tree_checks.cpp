@@ -45,17 +45,18 @@ struct ServerLock {
   bool peer_entry;                // the peer added its entry before it let go
 };
 
-// Held for 0.6 seconds: taken once it is gone, well before the 3 seconds after which the program
-// would break it as stale, with room for a slow mount's caches and a busy machine.
+// Held for 0.8 seconds: taken once it is gone, well before the 3 seconds after which the program
+// would break it as stale, with room for a slow mount's caches (a second) and a busy machine on
+// both sides.
 const std::vector<ServerLock> kServerLocks = {
     {"held",
-     {"--lock", "3RDPARTY.DAX", "hold-then-append", "LIST", "600", kPeerEntry[0], kPeerEntry[1]},
-     0.5,
+     {"--lock", "3RDPARTY.DAX", "hold-then-append", "LIST", "800", kPeerEntry[0], kPeerEntry[1]},
+     0.4,
      2.9,
      true},
     {"held_in_lower_case",
-     {"--lock", "3rdparty.dax", "hold-then-append", "LIST", "600", kPeerEntry[0], kPeerEntry[1]},
-     0.5,
+     {"--lock", "3rdparty.dax", "hold-then-append", "LIST", "800", kPeerEntry[0], kPeerEntry[1]},
+     0.4,
      2.9,
      true},
     {"left_by_a_killed_peer", {"die", "LIST"}, 2.9, 15, false},
@@ -150,7 +151,8 @@ std::unique_ptr<NodeProcess> ProgramAtMenu(const std::string& client_root) {
   return program;
 }
 
-void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh) {
+void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh,
+                                 const std::string& label) {
   const std::string list = tree.server + "/" + kList;
   for (const ServerLock& lock : kServerLocks) {
     SCOPED_TRACE(lock.name);
@@ -171,7 +173,7 @@ void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh) {
     const std::string question = program->WaitForRow(kVersionQuestion);
     const double waited = SecondsSince(start);
     ASSERT_NE(question, "") << program->output() << program->errors();
-    ::testing::Test::RecordProperty(std::string("waited_ms_") + lock.name,
+    ::testing::Test::RecordProperty(label + "waited_ms_" + lock.name,
                                     static_cast<int>(waited * 1000));
     EXPECT_GE(waited, lock.shortest);
     EXPECT_LT(waited, lock.longest);

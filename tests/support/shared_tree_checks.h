@@ -45,8 +45,10 @@ extern const WritingFlow kLocksTree;
 // Install through the mount meets a lock on the list made by a peer on the server's side: one held
 // for a moment in LORD's spelling and in other letters is waited for and taken as soon as it is
 // gone, one left by a killed peer is broken after about 3 seconds. Where `reads_are_fresh`, the
-// program's list, read after the peer let go, shows the entry the peer added.
-void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh);
+// program's list, read after the peer let go, shows the entry the peer added. Each wait is kept as
+// the test's property `label` + "waited_ms_" + the lock's case.
+void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh,
+                                 const std::string& label = "");
 
 // The program, through the mount, holds the report's lock at each page's pause: it is seen on the
 // server's side, a peer there waits until the program lets go and then adds its line to the whole
