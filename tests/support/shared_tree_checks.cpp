@@ -62,10 +62,6 @@ const std::vector<ServerLock> kServerLocks = {
     {"left_by_a_killed_peer", {"die", "LIST"}, 2.9, 15, false},
 };
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // A peer on the server's side; `args` follow the program's name.
 std::unique_ptr<NodeProcess> Peer(std::vector<std::string> args) {
   args.insert(args.begin(), std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/lock_peer");
