@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testing_support::FatType;
-using testing_support::SharedTree;
+using testing_support::MountedTree;
 using testing_support::WritingFlow;
 
 // The test is skipped with the reason, or fails where the variable `required` is set.
@@ -73,7 +73,7 @@ class ThroughSmb : public ::testing::Test {
 
   void TearDown() override { mount_.reset(); }
 
-  SharedTree Shared() const { return {tree.Host("served"), mount_->share()}; }
+  MountedTree Shared() const { return {tree.Host("served"), mount_->share()}; }
 
   testing_support::TempTree tree;
   std::unique_ptr<testing_support::SmbMount> mount_;  // after the tree: unmounted first
@@ -140,7 +140,7 @@ TEST(OnFat, EveryFlowAndBothLocksOnFat16AndFat32) {
     const std::string fat = testing_support::FatName(type);
     SCOPED_TRACE(fat);
     const std::string root = mount.Folder(type, "tree");
-    const SharedTree shared = {root, root};
+    const MountedTree shared = {root, root};
     for (const WritingFlow& flow : testing_support::WritingFlows()) {
       SCOPED_TRACE(flow.name);
       const std::string local = tree.Host("local");

@@ -112,7 +112,7 @@ void RemakeFlowTree(const WritingFlow& flow, const std::string& scratch, const s
 }
 
 void ExpectFlowAsOnLocalDisk(const WritingFlow& flow, const std::string& local,
-                             const SharedTree& tree, double* seconds) {
+                             const MountedTree& tree, double* seconds) {
   ASSERT_EQ(TreeContents(local), TreeContents(tree.client)) << "the trees differ before the run";
   const std::string module = std::string("/") + kModule;
   const BatchResult on_disk =
@@ -147,7 +147,7 @@ std::unique_ptr<NodeProcess> ProgramAtMenu(const std::string& client_root) {
   return program;
 }
 
-void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh,
+void ExpectServersLocksWaitedFor(const MountedTree& tree, bool reads_are_fresh,
                                  const std::string& label) {
   const std::string list = tree.server + "/" + kList;
   for (const ServerLock& lock : kServerLocks) {
@@ -191,7 +191,7 @@ void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh,
   }
 }
 
-void ExpectProgramsLockWaitedForOnServer(const SharedTree& tree, const std::string& local) {
+void ExpectProgramsLockWaitedForOnServer(const MountedTree& tree, const std::string& local) {
   // The report's pages, its last pause, and the menu's Q.
   const std::string through_the_report = "xr" + std::string(40, 'x') + "q";
   const std::string module = std::string("/") + kModule;

@@ -14,7 +14,7 @@
 namespace testing_support {
 
 // One tree of the game seen from both sides of a mount.
-struct SharedTree {
+struct MountedTree {
   std::string server;  // host path on the machine that holds the files: peers run and look here
   std::string client;  // the same tree through the mount: the program runs here
 };
@@ -33,7 +33,7 @@ void RemakeFlowTree(const WritingFlow& flow, const std::string& scratch, const s
 // same exit status and screens, the server's files byte for byte those of the local disk, and
 // nothing left behind. The run through the mount is timed into `seconds`.
 void ExpectFlowAsOnLocalDisk(const WritingFlow& flow, const std::string& local,
-                             const SharedTree& tree, double* seconds = nullptr);
+                             const MountedTree& tree, double* seconds = nullptr);
 
 // The program on the client's side, started in the tree's module folder and past its start-up
 // summary, at the main menu; null (and a failure) when it does not get there.
@@ -47,12 +47,12 @@ extern const WritingFlow kLocksTree;
 // gone, one left by a killed peer is broken after about 3 seconds. Where `reads_are_fresh`, the
 // program's list, read after the peer let go, shows the entry the peer added. Each wait is kept as
 // the test's property `label` + "waited_ms_" + the lock's case.
-void ExpectServersLocksWaitedFor(const SharedTree& tree, bool reads_are_fresh,
+void ExpectServersLocksWaitedFor(const MountedTree& tree, bool reads_are_fresh,
                                  const std::string& label = "");
 
 // The program, through the mount, holds the report's lock at each page's pause: it is seen on the
 // server's side, a peer there waits until the program lets go and then adds its line to the whole
 // report, the report the program writes from the same tree at `local` on the local disk.
-void ExpectProgramsLockWaitedForOnServer(const SharedTree& tree, const std::string& local);
+void ExpectProgramsLockWaitedForOnServer(const MountedTree& tree, const std::string& local);
 
 }  // namespace testing_support
