@@ -82,6 +82,9 @@ std::optional<std::string> ValueProblem(std::string_view option, std::string_vie
 bool TakesOption(CommandKind kind, std::string_view option) {
   if (option == "--json" || option == "--help" || option == "-h") return true;
   if (option == "--wait") return kind != CommandKind::kStatus;
+  if (option == "--dry-run" || option == "-n")
+    return kind == CommandKind::kConfigure || kind == CommandKind::kInstall ||
+           kind == CommandKind::kUninstall;
   switch (kind) {
     case CommandKind::kConfigure:
       if (option == "--visits") return true;
@@ -151,7 +154,7 @@ std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char*
   options.kind = kind;
   const std::string command(NameOf(kind));
   bool seen_json = false, seen_visits = false, seen_version = false, seen_announce = false;
-  bool seen_wait = false, options_ended = false;
+  bool seen_wait = false, seen_dry_run = false, options_ended = false;
   for (int i = 0; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (!options_ended && argument == "--") {
@@ -187,6 +190,9 @@ std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char*
     if (argument == "--json") {
       if (auto problem = flag(seen_json)) return problem;
       options.json = true;
+    } else if (argument == "--dry-run" || argument == "-n") {
+      if (auto problem = flag(seen_dry_run)) return problem;
+      options.dry_run = true;
     } else if (argument == "--version-data") {
       if (auto problem = flag(seen_version)) return problem;
       options.version_data = true;

@@ -26,6 +26,9 @@ struct CommandOptions {
   std::optional<std::uint32_t> wait_seconds;
   // --help or -h: the command's usage, and nothing run.
   bool help = false;
+  // --dry-run or -n (configure, install, uninstall): what the command would do, judged from the
+  // files as they stand, with nothing written and no lock taken.
+  bool dry_run = false;
 };
 
 // The most seconds --wait takes: an hour.

@@ -19,6 +19,7 @@
 #include "config/program_folder.h"
 #include "console/text_utils.h"
 #include "files/file_locks.h"
+#include "lord/add_on_list.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
 #include "platform/dos/dos.h"
@@ -62,6 +63,15 @@ struct Outcome {
   std::string result;
   int exit_status = 0;
 };
+
+// A dry run's judgement, made from the files as they stand: the answer the command would give,
+// whether it would change a file, and whether the module's entry was in the list.
+struct DryRun {
+  Outcome outcome;
+  bool would_change = false;
+  bool installed_before = false;
+};
+std::optional<DryRun> dry_run;
 
 // The status as it stands now, from the program's folder.
 StatusFacts StatusNow() {
@@ -166,6 +176,140 @@ void RunConfigure() {
   }
 }
 
+// One line of a dry run's answer, as the flows write theirs.
+void DryRunLine(std::string_view text) {
+  platform::console::WriteText("Dry run: " + std::string(text));
+  platform::console::EndLine();
+}
+
+// A value given, as the editor would store it: upper case, a folder with its trailing backslash.
+void StoreAsEditorWould(const std::optional<std::string>& given, Text255& stored, bool folder) {
+  if (!given) return;
+  Text255 value = UpperCaseOf(Text255(given->empty() ? std::string() : *given));
+  if (folder && !value.empty() && !value.view().ends_with('\\')) value += "\\";
+  stored = value;
+}
+
+// The programs a saved configuration names, looked at as the status looks at them.
+bool ProgramsThere() {
+  bool lord = false, mirefen = false;
+  return platform::dos::ProbeReadable(LordPath + "LORD.EXE", &lord) == platform::dos::kOk && lord &&
+         platform::dos::ProbeReadable(IgmPath + "MIREFEN.EXE", &mirefen) == platform::dos::kOk &&
+         mirefen;
+}
+
+// The configuration read as the status reads it, without its lock; the status of the files
+// kept for the answer.
+void LoadConfigurationUnlocked() {
+  status_facts = StatusNow();
+  IsConfigured = status_facts->config_read ? 1 : 0;
+}
+
+DryRun DryConfigure(bool present) {
+  LoadConfigurationUnlocked();
+  if (present) {
+    configure_path = "editor";
+    if (AllStoredAlready()) {
+      DryRunLine("every value given is stored already in " + ConfigFile +
+                 ": nothing would change.");
+      return {{ProgramsThere() ? "unchanged" : "unchanged-programs-missing",
+               ProgramsThere() ? 0 : kNotDoneStatus},
+              false};
+    }
+  } else if (options.copy_from) {
+    configure_path = "first-run-b";
+    Text255 other = UpperCaseOf(Text255(*options.copy_from));
+    if (other.empty() || other.back() != '\\') other += '\\';
+    other += "MIREFEN.CFG";
+    if (!FileExists(other)) {
+      DryRunLine(other + " is not there: nothing would be copied.");
+      status_facts.reset();
+      return {{"not-copied", kNotDoneStatus}, false};
+    }
+    // Read as the status reads a configuration, without its lock; written again where its
+    // module folder line points, as the copy writes it.
+    platform::dos::TextReader reader;
+    platform::CheckIo(reader.Open(other.view()), "CopyConfiguration", other);
+    ReadStartUpValues(reader);
+    platform::CheckIo(reader.Close(), "CopyConfiguration", other);
+    if (MaxVisits > 5) MaxVisits = 5;
+    MaxVisitsText = Text255(std::to_string(MaxVisits));
+    const Text255 target = IgmPath + "MIREFEN.CFG";
+    DryRunLine(other + " would be copied into " + target + ".");
+    // The copy alone leaves the program unconfigured until it starts again.
+    IsConfigured = 0;
+    if (target.view() != ConfigFile.view()) {
+      // Written into another folder, the copy leaves this folder as it is: the answer tells
+      // this folder's state, as after the copy.
+      status_facts = StatusNow();
+      return {{"saved-programs-missing", kNotDoneStatus}, true};
+    }
+  } else {
+    configure_path = "first-run-a";
+    DryRunLine(ConfigFile + " would be made by the first run's A (LORD.EXE searched for then).");
+  }
+  StoreAsEditorWould(options.lord_dir, LordPath, true);
+  StoreAsEditorWould(options.module_dir, IgmPath, true);
+  StoreAsEditorWould(options.board, BoardName, false);
+  StoreAsEditorWould(options.sysop_handle, SysopHandle, false);
+  StoreAsEditorWould(options.sysop_name, SysopName, false);
+  if (options.visits) {
+    MaxVisits = static_cast<std::uint8_t>(std::clamp<std::int32_t>(*options.visits, 1, 5));
+    MaxVisitsText = Text255(std::to_string(MaxVisits));
+  }
+  if (present) DryRunLine(ConfigFile + " would be saved with the values given.");
+  if (configure_path != "first-run-b") IsConfigured = 1;
+  // A first run's A finds the LORD folder only when it runs: its programs are judged then.
+  const bool judged = configure_path != "first-run-a";
+  if (judged && !ProgramsThere()) return {{"saved-programs-missing", kNotDoneStatus}, true};
+  return {{"saved", 0}, true};
+}
+
+DryRun DryInstall() {
+  LoadConfigurationUnlocked();
+  if (!IsConfigured) {
+    DryRunLine("the module is not configured: nothing would be installed.");
+    status_facts.reset();
+    return {{"not-configured", kNotDoneStatus}, false};
+  }
+  const Text255 list_file = LordPath + "3RDPARTY.DAT";
+  if (status_facts->installed) {
+    DryRunLine("the module's entry is in " + list_file + " already: nothing would change.");
+    return {{"already-installed", 0}, false, true};
+  }
+  if (FileExists(list_file)) {
+    ListReader list(list_file.view(), "InstallIgm");
+    list.VisitLines([](const ListLine&) {});
+    if (list.AwaitsNameLine()) {
+      DryRunLine("the last entry in " + list_file + " has no name line: nothing would be written.");
+      return {{"not-installed", kNotDoneStatus}, false};
+    }
+  } else {
+    DryRunLine(list_file + " is not there: it would be made.");
+  }
+  DryRunLine("the module's entry would be appended to " + list_file + ".");
+  if (options.announce)
+    DryRunLine("the news item would be appended to " + LordPath + "LOGNOW.TXT.");
+  return {{"installed", 0}, true};
+}
+
+DryRun DryUninstall() {
+  LoadConfigurationUnlocked();
+  if (!IsConfigured) {
+    DryRunLine("the module is not configured: nothing would be un-installed.");
+    status_facts.reset();
+    return {{"not-configured", kNotDoneStatus}, false};
+  }
+  const Text255 list_file = LordPath + "3RDPARTY.DAT";
+  if (!status_facts->installed) {
+    DryRunLine("the module's entry is not in " + list_file + ": nothing would change.");
+    return {{"not-installed", 0}, false};
+  }
+  DryRunLine("the module's entry would be taken out of " + list_file +
+             ", with its OUT files and MIREFEN.DAT.");
+  return {{"uninstalled", 0}, true, true};
+}
+
 Outcome JudgeConfigure() {
   if (!flows_returned) return {"not-saved", kNotDoneStatus};
   if (configure_path == "first-run-b" && !copied) return {"not-copied", kNotDoneStatus};
@@ -203,6 +347,7 @@ Outcome JudgeReport() {
 }
 
 Outcome Judge(int exit_status) {
+  if (dry_run && exit_status == 0 && !front_end.ran_out_of_answers()) return dry_run->outcome;
   if (exit_status == kBusyStatus && !front_end.ran_out_of_answers()) return {"busy", exit_status};
   if (front_end.ran_out_of_answers() || exit_status != 0) return {"error", exit_status};
   switch (options.kind) {
@@ -220,15 +365,62 @@ Outcome Judge(int exit_status) {
   return {"error", exit_status};
 }
 
-// The flow's lines without the blank lines before the first text and after the last.
-std::vector<std::string> FlowLines() {
-  std::vector<std::string> lines = front_end.lines();
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::size_t first = 0;
-  while (first < lines.size() && lines[first].empty()) ++first;
-  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
-  return lines;
+void WriteOut(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
+
+// The flow's lines written as the flow completes them, without the blank lines before the first
+// text and after the last: a run of blank lines is held back, as a count, until text follows it.
+// With --json they are the "lines" member, written after the answer's head; the members that
+// need the flow's outcome follow them.
+class LineStream {
+ public:
+  void Add(const std::string& line) {
+    if (line.empty()) {
+      if (any_text_) ++blank_lines_;
+      return;
+    }
+    for (; blank_lines_ > 0; --blank_lines_) Emit("");
+    Emit(line);
+    any_text_ = true;
+  }
+  // Ends the "lines" member (JSON), writing the answer's head first when no line came.
+  void EndLines() {
+    if (!options.json) return;
+    WriteHead();
+    WriteOut(any_text_ ? "\n  ]" : "]");
+  }
+
+ private:
+  void WriteHead() {
+    if (head_written_) return;
+    head_written_ = true;
+    JsonWriter head;
+    head.BeginObject();
+    head.Key("schema").Number(kSchemaVersion);
+    head.Key("command").Utf8(NameOf(options.kind));
+    head.EndObject();
+    std::string text = head.Finished();
+    // The object left open: its last member is followed by the lines.
+    text.resize(text.rfind('\n', text.size() - 2));
+    WriteOut(text + ",\n  \"lines\": [");
+  }
+  void Emit(const std::string& line) {
+    if (!options.json) {
+      WriteOut(line);
+      WriteOut("\n");
+      return;
+    }
+    WriteHead();
+    WriteOut(any_text_ ? ",\n    " : "\n    ");
+    WriteOut(JsonString(line));
+  }
+
+  bool head_written_ = false;
+  bool any_text_ = false;
+  std::size_t blank_lines_ = 0;
+};
+LineStream line_stream;
 
 void WriteConfigValues(JsonWriter& json) {
   json.Key("values").BeginObject();
@@ -242,26 +434,26 @@ void WriteConfigValues(JsonWriter& json) {
   json.EndObject();
 }
 
-std::string JsonAnswer(const Outcome& outcome, const std::vector<std::string>& lines) {
+// The answer's members after the lines (all of them for status, which has no lines).
+std::string JsonAnswer(const Outcome& outcome) {
   JsonWriter json;
   json.BeginObject();
-  json.Key("schema").Number(kSchemaVersion);
-  json.Key("command").Utf8(NameOf(options.kind));
+  if (options.kind == CommandKind::kStatus) {
+    json.Key("schema").Number(kSchemaVersion);
+    json.Key("command").Utf8(NameOf(options.kind));
+  }
   json.Key("result").Utf8(outcome.result);
   json.Key("exit_status").Number(outcome.exit_status);
-  json.Key("changed").Bool(platform::FilesChanged());
+  json.Key("changed").Bool(dry_run ? dry_run->would_change : platform::FilesChanged());
+  if (options.kind == CommandKind::kConfigure || options.kind == CommandKind::kInstall ||
+      options.kind == CommandKind::kUninstall)
+    json.Key("dry_run").Bool(options.dry_run);
   json.Key("error");
   if (front_end.error_report().empty())
     json.Null();
   else
     json.Cp437(front_end.error_report());
-  if (options.kind == CommandKind::kStatus) {
-    if (status_facts) WriteStatusMembers(json, *status_facts);
-  } else {
-    json.Key("lines").BeginArray();
-    for (const std::string& line : lines) json.Utf8(line);
-    json.EndArray();
-  }
+  if (options.kind == CommandKind::kStatus && status_facts) WriteStatusMembers(json, *status_facts);
   if (outcome.result != "error") {
     if (options.kind == CommandKind::kConfigure) {
       json.Key("path").Utf8(configure_path);
@@ -276,19 +468,17 @@ std::string JsonAnswer(const Outcome& outcome, const std::vector<std::string>& l
         installed = outcome.result == "installed" || outcome.result == "already-installed";
       if (options.kind == CommandKind::kUninstall) installed = false;
       json.Key("installed").Bool(installed);
-      json.Key("announced").Bool(status_facts->announced);
+      const bool would_announce = dry_run && outcome.result == "installed" && options.announce;
+      json.Key("announced").Bool(status_facts->announced || would_announce);
     }
     if (options.kind == CommandKind::kUninstall && status_facts)
-      json.Key("installed_before").Bool(UninstallRemovedEntry());
+      json.Key("installed_before")
+          .Bool(dry_run ? dry_run->installed_before : UninstallRemovedEntry());
     if (options.kind == CommandKind::kReport && before)
       json.Key("report_file").Cp437(before->report.name);
   }
   json.EndObject();
   return json.Finished();
-}
-
-void WriteOut(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // The end of every command, also when a flow ends the program itself: the answer, then the exit
@@ -298,11 +488,15 @@ void WriteOut(const std::string& text) {
   static int entries = 0;
   if (++entries > 2) std::exit(exit_status);
   const Outcome outcome = entries == 1 ? Judge(exit_status) : Outcome{"error", exit_status};
-  const std::vector<std::string> lines = FlowLines();
-  if (options.json) {
-    WriteOut(JsonAnswer(outcome, lines));
+  if (options.json && options.kind == CommandKind::kStatus) {
+    WriteOut(JsonAnswer(outcome));
+  } else if (options.json) {
+    line_stream.EndLines();
+    // The members that follow the lines, in the object the head opened.
+    const std::string rest = JsonAnswer(outcome);
+    WriteOut(",\n");
+    WriteOut(std::string_view(rest).substr(2));
   } else {
-    for (const std::string& line : lines) WriteOut(line + "\n");
     if (options.kind == CommandKind::kStatus && status_facts)
       for (const std::string& line : StatusLines(*status_facts)) WriteOut(line + "\n");
   }
@@ -374,7 +568,19 @@ int RunCommand(int argc, char** argv) {
     return Refuse(kind, "the program could not start; standard error says why.", options.json, "");
   if (options.wait_seconds) SetLockWaitLimit(*options.wait_seconds);
   front_end.SetEndHandler([](int exit_status) { Complete(exit_status); });
+  front_end.SetRowSink([](const std::string& line) { line_stream.Add(line); });
   StartProgramState();
+  if (options.dry_run) {
+    if (kind == CommandKind::kConfigure) {
+      const bool present = LocateConfiguration();
+      if (present && options.copy_from) RunConfigure();  // refused, as without --dry-run
+      dry_run = DryConfigure(present);
+    }
+    if (kind == CommandKind::kInstall) dry_run = DryInstall();
+    if (kind == CommandKind::kUninstall) dry_run = DryUninstall();
+    flows_returned = true;
+    Complete(0);
+  }
   switch (kind) {
     case CommandKind::kStatus:
       status_facts = StatusNow();
@@ -425,19 +631,24 @@ const CommandHelp kCommandHelp[] = {
      "  MIRECFG.EXE configure [--board TEXT] [--sysop-handle TEXT]\n"
      "                        [--sysop-name TEXT] [--visits N] [--lord-dir DIR]\n"
      "                        [--module-dir DIR] [--copy-from DIR] [--wait SECONDS]\n"
-     "                        [--json]\n",
+     "                        [--dry-run] [--json]\n",
      "Without MIREFEN.CFG: the first run's A (LORD.EXE searched for) with these\n"
      "answers, or its B with --copy-from; then the editor for the other values. With\n"
      "MIREFEN.CFG: the editor, only the values given changed, then Quit & Save. Exit\n"
      "status 10 when what was saved names a LORD folder or programs that are not there.\n"},
     {CommandKind::kInstall,
-     "  MIRECFG.EXE install [--version-data] [--announce] [--wait SECONDS] [--json]\n",
+     "  MIRECFG.EXE install [--version-data] [--announce] [--wait SECONDS]\n"
+     "                      [--dry-run] [--json]\n",
      "The main menu's I; --version-data and --announce answer its questions yes.\n"},
-    {CommandKind::kUninstall, "  MIRECFG.EXE uninstall [--wait SECONDS] [--json]\n",
+    {CommandKind::kUninstall, "  MIRECFG.EXE uninstall [--wait SECONDS] [--dry-run] [--json]\n",
      "The main menu's U.\n"},
     {CommandKind::kReport, "  MIRECFG.EXE report [--wait SECONDS] [--json]\n",
      "The main menu's R: writes MF-Usage.txt and prints it.\n"},
 };
+
+const char kDryRunOption[] =
+    "  --dry-run, -n   what would change, judged from the files as they stand: no file,\n"
+    "                  lock or work file is made\n";
 
 const char kCommonOptions[] =
     "  --wait SECONDS  the longest wait for another run's lock (0 to 3600, 60 when not\n"
@@ -450,10 +661,11 @@ const char kCommonOptions[] =
 std::string CommandHelpText(CommandKind kind) {
   for (const CommandHelp& help : kCommandHelp) {
     if (help.kind != kind) continue;
-    return std::string("Usage:\n") + help.usage + "\n" + help.about + "\n" +
-           (kind == CommandKind::kStatus
-                ? "  --json          one JSON object instead of plain lines\n"
-                : kCommonOptions);
+    std::string text = std::string("Usage:\n") + help.usage + "\n" + help.about + "\n";
+    if (kind == CommandKind::kStatus)
+      return text + "  --json          one JSON object instead of plain lines\n";
+    if (kind != CommandKind::kReport) text += kDryRunOption;
+    return text + kCommonOptions;
   }
   return CommandUsageText();
 }

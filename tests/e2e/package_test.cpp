@@ -72,7 +72,8 @@ TEST(Package, BuiltUnpackedAndRun) {
   EXPECT_EQ(field_lines[3].rfind("Depends: libc6 (>= ", 0), 0u) << field_lines[3];
   EXPECT_NE(field_lines[3].find(", libncursesw6 (>= "), std::string::npos) << field_lines[3];
 
-  // Every file and link, as Debian wants them: the manual page and the changelog compressed, the
+  // Every file and link, as Debian wants them: the bash completion where bash-completion loads
+  // it, the manual page and the changelog compressed, the
   // copyright beside the README, and every page of doc/ under doc/ beside it, where the README's
   // links find them.
   const ShellResult contents =
@@ -84,8 +85,9 @@ TEST(Package, BuiltUnpackedAndRun) {
   ASSERT_FALSE(pages.empty());
   std::sort(pages.begin(), pages.end());
   std::vector<std::string> packaged = {
-      "./usr/bin/MIRECFG.EXE  ", "./usr/share/doc/mirecfg/README.md  ",
-      "./usr/share/doc/mirecfg/changelog.gz  ", "./usr/share/doc/mirecfg/copyright  "};
+      "./usr/bin/MIRECFG.EXE  ", "./usr/share/bash-completion/completions/MIRECFG.EXE  ",
+      "./usr/share/doc/mirecfg/README.md  ", "./usr/share/doc/mirecfg/changelog.gz  ",
+      "./usr/share/doc/mirecfg/copyright  "};
   for (const std::string& page : pages)
     packaged.push_back("./usr/share/doc/mirecfg/doc/" + page + "  ");
   packaged.push_back("./usr/share/man/man1/MIRECFG.EXE.1.gz  ");

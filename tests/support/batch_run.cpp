@@ -79,6 +79,15 @@ BatchResult RunBatch(const BatchRun& run) {
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
+  // Everything the child needs is made before the fork: a test that starts runs from several
+  // threads may fork while another thread holds the allocator's lock, and a child that
+  // allocated would wait for it for ever.
+  std::vector<std::string> words = {run.program};
+  words.insert(words.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -88,11 +97,6 @@ BatchResult RunBatch(const BatchRun& run) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (!run.working_directory.empty() && chdir(run.working_directory.c_str()) != 0) _exit(126);
-    std::vector<std::string> words = {run.program};
-    words.insert(words.end(), run.args.begin(), run.args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
     execve(words[0].c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -57,7 +57,10 @@ void CommandFrontEnd::RowEnded(const Screen& screen, int row) {
   if (row == pause_row_ && line.starts_with(std::string(kPauseColumns, ' ')))
     line.erase(0, kPauseColumns);
   pause_row_ = 0;
-  lines_.push_back(std::move(line));
+  if (row_sink_)
+    row_sink_(std::move(line));
+  else
+    lines_.push_back(std::move(line));
 }
 
 void CommandFrontEnd::ReportError(std::string_view message) {

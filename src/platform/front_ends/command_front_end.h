@@ -26,8 +26,12 @@ class CommandFrontEnd : public FrontEnd {
     next_answer_ = 0;
   }
   void SetEndHandler(EndHandler handler) { end_handler_ = std::move(handler); }
+  // Where each completed row goes, as it is completed, instead of being kept: so that a flow of
+  // any length is written out in bounded memory.
+  using RowSink = std::function<void(std::string line)>;
+  void SetRowSink(RowSink sink) { row_sink_ = std::move(sink); }
 
-  // The rows completed so far, in the order they were completed.
+  // The rows completed so far, in the order they were completed (none given to a row sink).
   const std::vector<std::string>& lines() const { return lines_; }
   // The last message reported for standard error (a run-time error report), or "".
   const std::string& error_report() const { return error_report_; }
@@ -57,6 +61,7 @@ class CommandFrontEnd : public FrontEnd {
   // The row a pause prompt was answered on, until the next row is completed (0: none).
   int pause_row_ = 0;
   EndHandler end_handler_;
+  RowSink row_sink_;
 };
 
 }  // namespace platform
