@@ -35,15 +35,19 @@ void AppendColouredRow(const Screen& screen, int row, std::string& text) {
 
 std::string BatchScreenText(const Screen& screen, BatchColours colours) {
   std::string text;
+  AppendBatchScreenText(screen, colours, text);
+  return text;
+}
+
+void AppendBatchScreenText(const Screen& screen, BatchColours colours, std::string& text) {
   for (int row = 1; row <= kScreenRows; ++row) {
     if (colours == BatchColours::kAnsi)
       AppendColouredRow(screen, row, text);
     else
-      text.append(PlainRowText(screen, row));
+      AppendPlainRowText(screen, row, text);
     text.push_back('\n');
   }
   text.append("\f\n");
-  return text;
 }
 
 BatchFrontEnd::BatchFrontEnd(BatchColours colours, int input_fd, int output_fd, int error_fd)
@@ -61,7 +65,9 @@ int BatchFrontEnd::ReadByte() {
 }
 
 void BatchFrontEnd::Print(const Screen& screen) {
-  if (WriteAll(output_fd_, BatchScreenText(screen, colours_))) return;
+  printed_.clear();
+  AppendBatchScreenText(screen, colours_, printed_);
+  if (WriteAll(output_fd_, printed_)) return;
   // Nobody reads the screens any more (a closed pipe, also where SIGPIPE is ignored, or a failed
   // log): the run ends as a SIGPIPE ends it, its locks and work files removed.
   WriteAll(error_fd_, "MIRECFG.EXE: standard output is closed; the run stops here.\n");

@@ -20,6 +20,8 @@ enum class BatchColours { kNone, kAnsi };
 // SGR sequences (less -R shows them), and a row keeps its trailing blanks where they differ
 // from light grey on black.
 std::string BatchScreenText(const Screen& screen, BatchColours colours = BatchColours::kNone);
+// The same, added to the end of `text`.
+void AppendBatchScreenText(const Screen& screen, BatchColours colours, std::string& text);
 
 // The exit status of a batch run whose standard output was closed: that of a SIGPIPE.
 inline constexpr int kClosedOutputStatus = 128 + SIGPIPE;
@@ -52,6 +54,8 @@ class BatchFrontEnd : public FrontEnd {
   int output_fd_;
   int error_fd_;
   int read_error_ = 0;  // the errno of a read that failed
+  // The text of the screen printed last; its storage is used again for every screen.
+  std::string printed_;
 };
 
 }  // namespace platform
