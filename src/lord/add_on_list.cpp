@@ -107,18 +107,6 @@ void CreateThirdPartyFile() {
   WriteCodedLn("    `0========================================================= ");
 }
 
-namespace {
-
-// Puts `piece` into the listing line at `length`, as far as the line's 255 characters go.
-void PutInLine(std::array<char, Text255::kCapacity>& line, std::size_t& length,
-               std::string_view piece) {
-  const std::size_t taken = std::min(piece.size(), line.size() - length);
-  std::memcpy(line.data() + length, piece.data(), taken);
-  length += taken;
-}
-
-}  // namespace
-
 bool FindIgmEntry() {
   bool lacks_last_name = false;
   return FindIgmEntryAndListEnd(lacks_last_name);
@@ -143,8 +131,12 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
   LockFile(ThirdPartyFile);
   ListReader list(ThirdPartyFile, "FindIgmEntry");
   // The listing line is put together in place, without a text made for it: a list may hold
-  // millions of entries.
+  // millions of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText
+  // writes it, "`#)`2 " and the name line, cut to 255 characters.
+  constexpr std::string_view kBeforeNumber = "  `#(`%";
+  constexpr std::string_view kAfterNumber = "`#)`2 ";
   std::array<char, Text255::kCapacity> shown;
+  std::memcpy(shown.data(), kBeforeNumber.data(), kBeforeNumber.size());
   list.VisitLines([&](const ListLine& line) {
     switch (line.role) {
       case ListLineRole::kOutsideEntries:
@@ -153,17 +145,17 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
         if (IsIgmProgramLine(line.text)) found = true;
         break;
       case ListLineRole::kNameLine: {
-        // "  `#(`%", the entry's number counted in 16 bits as NumberText writes it, "`#)`2 "
-        // and the name line.
-        std::size_t length = 0;
-        PutInLine(shown, length, "  `#(`%");
-        char digits[8];
-        const auto number =
-            std::to_chars(digits, digits + sizeof digits, static_cast<std::int16_t>(line.entry));
-        PutInLine(shown, length, std::string_view(digits, number.ptr));
-        PutInLine(shown, length, "`#)`2 ");
-        PutInLine(shown, length, line.text);
-        WriteCodedAt(1, 0, 0, std::string_view(shown.data(), length));
+        char* at = shown.data() + kBeforeNumber.size();
+        // At most six characters ("-32768"), which leaves room for what follows them.
+        at = std::to_chars(at, at + 6, static_cast<std::int16_t>(line.entry)).ptr;
+        std::memcpy(at, kAfterNumber.data(), kAfterNumber.size());
+        at += kAfterNumber.size();
+        const std::size_t taken =
+            std::min(line.text.size(), static_cast<std::size_t>(shown.data() + shown.size() - at));
+        std::memcpy(at, line.text.data(), taken);
+        WriteCodedAt(
+            1, 0, 0,
+            std::string_view(shown.data(), static_cast<std::size_t>(at + taken - shown.data())));
         break;
       }
     }

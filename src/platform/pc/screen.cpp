@@ -53,8 +53,9 @@ bool Screen::WriteControl(std::uint8_t ch) {
 }
 
 void Screen::EndLine() {
-  WriteChar(13);
-  WriteChar(10);
+  // 13, then 10.
+  column_ = 1;
+  LineFeed();
 }
 
 void Screen::Clear() {
