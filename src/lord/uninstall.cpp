@@ -2,6 +2,7 @@
 // MIREFEN.DAT removed.
 #include "lord/uninstall.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,36 @@ void WritePlainLine(std::string_view text) {
   console::EndLine();
 }
 
+// The copy's bytes, gathered into blocks that each go to the work file in one write: a long
+// list is not two writes for every line.
+class CopyBlocks {
+ public:
+  CopyBlocks(dos::TextWriter& work, const Text255& name) : work_(work), name_(name) {
+    bytes_.reserve(kBlockSize);
+  }
+  void Add(std::string_view text) {
+    if (bytes_.size() + text.size() > kBlockSize) Flush();
+    bytes_.append(text);
+  }
+  void AddLine(std::string_view text) {
+    Add(text);
+    Add("\r\n");
+  }
+  // Hands what is gathered to the work file.
+  void Flush() {
+    if (bytes_.empty()) return;
+    platform::CheckIo(work_.Write(bytes_), "UninstallIgm", name_);
+    bytes_.clear();
+  }
+
+ private:
+  // More than a piece of a line ever holds (kListLineLength).
+  static constexpr std::size_t kBlockSize = 64 << 10;
+  dos::TextWriter& work_;
+  const Text255& name_;
+  std::string bytes_;
+};
+
 // Copies the list into the work file without the module's entries, then puts the copy in the
 // list's place in one rename, so that the list is never missing. Lines pair up as every reader
 // of the list pairs them: lines outside the pairs (comments, empty lines) are copied as they
@@ -40,6 +71,7 @@ void RewriteList() {
   dos::TextWriter work;
   platform::CheckIo(work.Create(work_file), "UninstallIgm", work_file);
 
+  CopyBlocks copy(work, work_file);
   bool dropping_entry = false;
   list.VisitLines([&](const ListLine& line) {
     // A line is judged on its first piece and copied piece by piece, so that a line of any
@@ -59,19 +91,20 @@ void RewriteList() {
     }
     if (!keep) return;
     if (line.ended) {
-      platform::CheckIo(work.WriteLine(line.text), "UninstallIgm", work_file);
+      copy.AddLine(line.text);
       return;
     }
-    platform::CheckIo(work.Write(line.text), "UninstallIgm", work_file);
+    copy.Add(line.text);
     for (;;) {
       const ListPiece piece = list.ReadRest();
       if (piece.ended) {
-        platform::CheckIo(work.WriteLine(piece.text), "UninstallIgm", work_file);
+        copy.AddLine(piece.text);
         return;
       }
-      platform::CheckIo(work.Write(piece.text), "UninstallIgm", work_file);
+      copy.Add(piece.text);
     }
   });
+  copy.Flush();
 
   int error = work.Close();
   if (error == dos::kOk) error = dos::Rename(work_file, ThirdPartyFile);

@@ -43,6 +43,15 @@ void ExplainMissingDatabase() {
 // Written in three pieces so that a line near the 255-character limit keeps its last characters.
 // `kept` holds the line without its codes: its storage is used again from line to line.
 void WriteFileLine(std::string_view line, std::string& kept) {
+  // A line without a backtick, as nearly every line of a report is, has no code to take out:
+  // it is written as it stands, in the colours the three pieces give it.
+  if (line.find('`') == std::string_view::npos) {
+    console::SetTextColour(11);
+    console::WriteText(line);
+    console::SetTextColour(15);
+    console::EndLine();
+    return;
+  }
   WriteCoded("`!");
   StripCodes(line, kept);
   WriteCoded(kept);
