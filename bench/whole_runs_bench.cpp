@@ -589,9 +589,12 @@ int main() {
   const std::size_t records = SizeFromEnvironment("MIRECFG_BENCH_RECORDS", 1'000'000);
   const std::size_t runs = SizeFromEnvironment("MIRECFG_BENCH_RUNS", 5);
 
+  // Ctrl-C, a kill, or the end of a pipe this prints into (| head) stop the benchmark after the
+  // process it waits for, and remove its folder.
   struct sigaction on_signal {};
   on_signal.sa_handler = [](int) { g_interrupted = 1; };
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &on_signal, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    sigaction(signal, &on_signal, nullptr);
 
   std::string pattern = (BaseFolder() / "mirecfg-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr)
@@ -641,7 +644,7 @@ int main() {
     const double exponent = std::log(large.run_seconds / small.run_seconds) / std::log(sizes);
     const double floor_exponent =
         std::log(large.floor_seconds / small.floor_seconds) / std::log(sizes);
-    std::printf("%-18s growth exponent %.2f  <= 1.05 %s (the floor's %.2f)\n", "", exponent,
+    std::printf("%-18s growth exponent %.3f  <= 1.05 %s (the floor's %.3f)\n", "", exponent,
                 Verdict(exponent, 1.05).c_str(), floor_exponent);
     std::fflush(stdout);
   }
