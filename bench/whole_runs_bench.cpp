@@ -1,13 +1,14 @@
 // MIRECFG.EXE as a sysop runs it, each run a process of its own started in a sample tree: the
 // main menu's Install and Un-Install in batch mode (keys on standard input, the screens to
-// /dev/null), and the commands install, uninstall, status --json and report. Each is timed
-// against a floor of plain whole processes (dd) that do the least file work the run must do,
-// measured beside it, run for run, on the same files:
+// /dev/null), its report run in batch mode (a key for every pause, the screens to a file), and
+// the commands install, uninstall, status --json and report. Each is timed against a floor of
+// plain whole processes (dd) that do the least file work the run must do, measured beside it,
+// run for run, on the same files:
 //
 //   Install, install          one read of the add-on list
 //   Un-Install, uninstall     one read and one write of the list, put on disk
 //   status --json             one read of the list
-//   report                    the player database read twice, and every byte the run writes
+//   Report, report            the player database read twice, and every byte the run writes
 //                             and prints written: the report file's size, put on disk, and its
 //                             standard output's size
 //
@@ -460,6 +461,55 @@ fs::path StatusOutput(const Tree& tree) {
 fs::path ReportOutput(const Tree& tree) {
   return tree.root / "REPORT.OUT";
 }
+fs::path ReportKeys(const Tree& tree) {
+  return tree.root / "REPORT.KEYS";
+}
+
+// The report file's size: both reports' headings, and a line of each for every record, each with
+// CR LF.
+std::uintmax_t ReportFileSize(const Tree& tree) {
+  return 360 + 378 + (76 + 78) * std::uintmax_t{tree.records};
+}
+
+// The report run's files: the report file as it must be, and on standard output at least every
+// record's two lines to their first number.
+void CheckReport(const Tree& tree) {
+  if (FileSize(FindAnySpelling(tree.module, "MF-USAGE.TXT")) != ReportFileSize(tree) ||
+      FileSize(ReportOutput(tree)) < 2 * 24 * std::uintmax_t{tree.records})
+    Stop("the report run did not write or print a line of each report for every record");
+}
+
+// The database read twice, the report file's bytes written and put on disk, the printed bytes
+// written.
+double ReportFloor(const Tree& tree) {
+  const std::uintmax_t report = FileSize(FindAnySpelling(tree.module, "MF-USAGE.TXT"));
+  const std::uintmax_t printed = FileSize(ReportOutput(tree));
+  const fs::path printed_scratch = tree.scratch.string() + ".PRINTED";
+  const double seconds = RunAll({ReadWithDd(tree.database), ReadWithDd(tree.database),
+                                 WriteWithDd("/dev/zero", tree.scratch, report, true),
+                                 WriteWithDd("/dev/zero", printed_scratch, printed, false)});
+  Remove(tree.scratch);
+  Remove(printed_scratch);
+  return seconds;
+}
+
+// The keys of the main menu's report run in batch mode: pass the start-up summary, choose R,
+// then one key for every pause of the display, 22 file lines on its first screen and 20 on each
+// after it, and a few to spare.
+void WriteReportKeys(const Tree& tree) {
+  const std::uintmax_t lines = 12 + 2 * std::uintmax_t{tree.records};
+  const std::uintmax_t pauses = lines < 22 ? 0 : (lines - 22) / 20 + 1;
+  std::uintmax_t left = pauses + 4;
+  bool first = true;
+  WriteInBlocks(ReportKeys(tree), [&](std::string& block) {
+    if (first) block = "\rr";
+    first = false;
+    const std::size_t now = static_cast<std::size_t>(std::min<std::uintmax_t>(left, kBlockSize));
+    block.append(now, '\r');
+    left -= now;
+    return left > 0;
+  });
+}
 
 std::vector<Measure> Measures() {
   std::vector<Measure> measures;
@@ -490,33 +540,20 @@ std::vector<Measure> Measures() {
                                Grouped(tree.entries + 1) + " entries:\n" + json);
                       },
                       ReadListFloor});
-  measures.push_back(
-      {"report", 3,
-       [](const Tree& tree) {
-         Process process = Program(tree, {"report"});
-         process.output = ReportOutput(tree);
-         return process;
-       },
-       [](const Tree&) {},
-       [](const Tree& tree) {
-         // Both reports' headings, and a line of each for every record, each with CR LF; on
-         // standard output every record's two lines at least to their first number.
-         const std::uintmax_t report = 360 + 378 + (76 + 78) * std::uintmax_t{tree.records};
-         if (FileSize(FindAnySpelling(tree.module, "MF-USAGE.TXT")) != report ||
-             FileSize(ReportOutput(tree)) < 2 * 24 * std::uintmax_t{tree.records})
-           Stop("the report run did not write or print a line of each report for every record");
-       },
-       [](const Tree& tree) {
-         const std::uintmax_t report = FileSize(FindAnySpelling(tree.module, "MF-USAGE.TXT"));
-         const std::uintmax_t printed = FileSize(ReportOutput(tree));
-         const fs::path printed_scratch = tree.scratch.string() + ".PRINTED";
-         const double seconds = RunAll({ReadWithDd(tree.database), ReadWithDd(tree.database),
-                                        WriteWithDd("/dev/zero", tree.scratch, report, true),
-                                        WriteWithDd("/dev/zero", printed_scratch, printed, false)});
-         Remove(tree.scratch);
-         Remove(printed_scratch);
-         return seconds;
-       }});
+  measures.push_back({"Report, batch", 3,
+                      [](const Tree& tree) {
+                        Process process = BatchProgram(tree, ReportKeys(tree));
+                        process.output = ReportOutput(tree);
+                        return process;
+                      },
+                      WriteReportKeys, CheckReport, ReportFloor});
+  measures.push_back({"report", 3,
+                      [](const Tree& tree) {
+                        Process process = Program(tree, {"report"});
+                        process.output = ReportOutput(tree);
+                        return process;
+                      },
+                      [](const Tree&) {}, CheckReport, ReportFloor});
   return measures;
 }
 
@@ -591,7 +628,7 @@ int main() {
               "x_floor", "goal", "peak_MiB", "goal");
 
   for (const Measure& measure : Measures()) {
-    const bool of_list = measure.name != "report";
+    const bool of_list = measure.name != "report" && measure.name != "Report, batch";
     const auto size_text = [&](const Tree& tree) {
       return Grouped(of_list ? tree.entries : tree.records) + (of_list ? " entries" : " records");
     };

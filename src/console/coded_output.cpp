@@ -1,9 +1,12 @@
 // The coded writers: a text's backtick colour codes (and, at a position, tilde background
-// codes) turned into colour changes as it is written.
+// codes) turned into colour changes as it is written. A text is gone through once: the
+// characters between its codes go to the screen as runs, a row's worth at a time.
 #include "console/coded_output.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/pc/console.h"
@@ -12,37 +15,48 @@ namespace console = platform::console;
 
 namespace {
 
-// The text colour a backtick code letter stands for, the same in every writer; nullopt for a
-// character that is no colour letter. The caret is handled by WriteCodedAt itself.
-std::optional<int> CodeColour(char letter) {
-  switch (letter) {
-    case '0':
-      return 10;
-    case '!':
-      return 11;
-    case '@':
-      return 12;
-    case '#':
-      return 13;
-    case '$':
-      return 14;
-    case '%':
-      return 15;
-    default:
-      if (letter >= '1' && letter <= '9') return letter - '0';
-      return std::nullopt;
-  }
+constexpr std::size_t kTextCapacity = Text255::kCapacity;
+
+// What a character is as a code letter.
+constexpr int kNoLetter = -1;  // no code letter at all
+constexpr int kCaret = -2;     // the caret: a code letter whose colour depends on the mode
+
+// The text colour that each backtick code letter stands for, the same in every writer.
+constexpr std::array<signed char, 256> kLetterValues = [] {
+  std::array<signed char, 256> values{};
+  values.fill(kNoLetter);
+  for (int digit = 1; digit <= 9; ++digit) values['0' + digit] = static_cast<signed char>(digit);
+  values['0'] = 10;
+  values['!'] = 11;
+  values['@'] = 12;
+  values['#'] = 13;
+  values['$'] = 14;
+  values['%'] = 15;
+  values['^'] = kCaret;
+  return values;
+}();
+
+int LetterValue(char letter) {
+  return kLetterValues[static_cast<unsigned char>(letter)];
+}
+
+// The text colour of a backtick code in WriteCoded and WriteCodedLn, or kNoLetter (the caret
+// is no code letter there).
+int BacktickColour(char letter) {
+  const int value = LetterValue(letter);
+  return value >= 0 ? value : kNoLetter;
 }
 
 // Writes the text, each backtick and colour letter turned into a colour change. A backtick
 // without a colour letter after it is shown as it stands and the scan goes on with the next
 // character, which may itself start a code: data never loses a character from view.
 void WriteWithCodes(std::string_view text) {
+  text = text.substr(0, kTextCapacity);
   std::size_t start = 0;
   for (;;) {
     std::size_t search = text.find('`', start);
     while (search != std::string_view::npos &&
-           (search + 1 >= text.size() || !CodeColour(text[search + 1]))) {
+           (search + 1 >= text.size() || BacktickColour(text[search + 1]) == kNoLetter)) {
       search = text.find('`', search + 1);
     }
     if (search == std::string_view::npos) {
@@ -50,10 +64,93 @@ void WriteWithCodes(std::string_view text) {
       return;
     }
     console::WriteText(text.substr(start, search - start));
-    console::SetTextColour(*CodeColour(text[search + 1]));
+    console::SetTextColour(BacktickColour(text[search + 1]));
     start = search + 2;
   }
 }
+
+// How WriteCodedAt takes a character: a glyph shown along the row, a code character, or a byte
+// that is no glyph and is written on its own (the bell, 8, 10, 13).
+enum CharKind : std::uint8_t { kGlyph, kBacktick, kTilde, kControl };
+
+// The kind of every character, where tilde codes are known (`tildes`) or not, when a tilde is
+// a glyph like any other.
+constexpr std::array<CharKind, 256> KindsOfCharacters(bool tildes) {
+  std::array<CharKind, 256> kinds{};
+  kinds.fill(kGlyph);
+  for (int ch = 0; ch < 256; ++ch) {
+    if (!platform::Screen::IsGlyph(static_cast<std::uint8_t>(ch))) kinds[ch] = kControl;
+  }
+  kinds['`'] = kBacktick;
+  if (tildes) kinds['~'] = kTilde;
+  return kinds;
+}
+constexpr std::array<CharKind, 256> kKindsWithoutTildes = KindsOfCharacters(false);
+constexpr std::array<CharKind, 256> kKindsWithTildes = KindsOfCharacters(true);
+
+// The cells that a text makes along the cursor's row, gathered and put on the screen whole, so
+// that a line costs one copy into its row rather than a call for every character.
+class RowCells {
+ public:
+  RowCells() { Restart(); }
+
+  // Starts again where the cursor stands: at the start, and after a character written on its
+  // own.
+  void Restart() {
+    const int column = console::CursorColumn();
+    room_ = column < platform::kScreenColumns
+                ? static_cast<std::size_t>(platform::kScreenColumns - column)
+                : 0;
+  }
+  // How many more cells fit before the cursor would stand in column 80, where the writer stops.
+  std::size_t Room() const { return room_ - count_; }
+  void SetLook(int text_colour, int background) {
+    look_.fg = static_cast<std::uint8_t>(text_colour);
+    look_.bg = static_cast<std::uint8_t>(background);
+  }
+  // Adds the glyphs of `text` from `at` on, as long as they are glyphs of `kinds` and the row has
+  // room, the first of them in any case; returns where it stopped. The first must be a glyph
+  // and there must be room for it.
+  std::size_t AddGlyphs(std::string_view text, std::size_t at,
+                        const std::array<CharKind, 256>& kinds) {
+    // Kept in locals: the cells are bytes, which the compiler must take to change anything
+    // they are stored over.
+    const std::size_t end = std::min(text.size(), at + Room());
+    platform::Cell* const out = storage_.cells + count_;
+    const platform::Cell look = look_;
+    std::size_t i = at;
+    do {
+      platform::Cell cell = look;
+      cell.ch = static_cast<std::uint8_t>(text[i]);
+      out[i - at] = cell;
+      ++i;
+    } while (i < end && kinds[static_cast<unsigned char>(text[i])] == kGlyph);
+    count_ += i - at;
+    return i;
+  }
+  // Puts the cells gathered on the screen, the cursor after them, and makes the current look
+  // the console's colours.
+  void Flush() {
+    console::PutCellsInRow(storage_.cells, count_);
+    count_ = 0;
+    Restart();
+    console::SetBackground(look_.bg);
+    console::SetTextColour(look_.fg);
+  }
+
+ private:
+  // The cells are written before they are read, and never all of them: they are left
+  // uninitialised rather than made blank for every line.
+  union Storage {
+    Storage() {}
+    platform::Cell cells[platform::kScreenColumns];
+  };
+
+  Storage storage_;
+  platform::Cell look_{' ', 7, 0, false};
+  std::size_t count_ = 0;
+  std::size_t room_ = 0;
+};
 
 }  // namespace
 
@@ -62,50 +159,68 @@ void WriteBlankLine() {
   console::EndLine();
 }
 
-void WriteCoded(Text255 text) {
-  WriteWithCodes(text.view());
+void WriteCoded(std::string_view text) {
+  WriteWithCodes(text);
 }
 
-void WriteCodedLn(Text255 text) {
-  WriteWithCodes(text.view());
+void WriteCodedLn(std::string_view text) {
+  WriteWithCodes(text);
   console::EndLine();
 }
 
-void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, Text255 text) {
+void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std::string_view text) {
+  text = text.substr(0, kTextCapacity);
   int text_colour = 7;
   int background = 0;
-  const bool tildes = mode != 0;
+  const std::array<CharKind, 256>& kinds = mode != 0 ? kKindsWithTildes : kKindsWithoutTildes;
   if (column != 0) console::MoveCursor(column, row);
   console::SetBackground(background);
   console::SetTextColour(text_colour);
 
-  const std::string_view s = text.view();
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool code_char = c == '`' || (tildes && c == '~');
-    if (code_char && i + 1 < s.size()) {
-      const char letter = s[i + 1];
-      std::optional<int> value = CodeColour(letter);
-      if (letter == '^' && mode == 1) value = 0;
-      if (value) {
-        if (c == '`') {
-          if (*value != background) text_colour = *value;
-        } else if (*value % 8 != text_colour) {
-          background = *value % 8;
+  // Each step below is one character shown or one code, as the cursor moves along the row, and
+  // the writer stops once the cursor stands in column 80. The characters go into cells that
+  // reach the screen whole.
+  RowCells cells;
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const char c = text[i];
+    CharKind kind = kinds[static_cast<unsigned char>(c)];
+    // A code character that ends the text is shown.
+    if ((kind == kBacktick || kind == kTilde) && i + 1 == size) kind = kGlyph;
+    if (kind == kGlyph && cells.Room() > 0) {
+      // This glyph and those right after it, as far as the row has room.
+      i = cells.AddGlyphs(text, i, kinds);
+    } else if (kind == kBacktick || kind == kTilde) {
+      // A code character and the letter after it.
+      int value = LetterValue(text[i + 1]);
+      const bool code_letter = value != kNoLetter;
+      // The caret is a code letter in every mode, with a colour only in mode 1.
+      if (value == kCaret) value = mode == 1 ? 0 : kNoLetter;
+      if (value >= 0) {
+        if (kind == kBacktick) {
+          if (value != background) text_colour = value;
+        } else if (value % 8 != text_colour) {
+          background = value % 8;
         }
       }
-      // The caret is a code letter in every mode, with a colour only in mode 1.
-      if (value || letter == '^') {
-        console::SetBackground(background);
-        console::SetTextColour(text_colour);
-        ++i;
-      }
-      // Otherwise the code character is dropped and its letter taken as the next character.
+      cells.SetLook(text_colour, background);
+      // A code character without a code letter is dropped, and its letter taken as the next
+      // character.
+      i += code_letter ? 2 : 1;
     } else {
+      // A byte that is no glyph, or a glyph in column 80, which wraps: written on its own.
+      cells.Flush();
       console::WriteChar(static_cast<std::uint8_t>(c));
+      cells.Restart();
+      ++i;
     }
-    if (console::CursorColumn() >= 80) return;
+    if (cells.Room() == 0) {
+      cells.Flush();
+      return;
+    }
   }
+  cells.Flush();
   if (column == 0 && row == 0) console::EndLine();
 }
 

@@ -1,19 +1,22 @@
 // The writers through which every text reaches the screen. A backtick and a code letter set the
-// text colour for what follows; WriteCodedAt also knows tilde background codes.
+// text colour for what follows; WriteCodedAt also knows tilde background codes. Each takes its
+// text by value as a view, of which the first 255 characters are written, and leaves the
+// caller's text as it is.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/text.h"
 
 // One space in the current colours, then a line end.
 void WriteBlankLine();
 // The text at the cursor with its colour codes applied; no line end.
-void WriteCoded(Text255 text);
-void WriteCodedLn(Text255 text);
+void WriteCoded(std::string_view text);
+void WriteCodedLn(std::string_view text);
 // Mode 0 knows backtick codes only, any other mode tilde codes too, mode 1 alone gives the caret
 // the value 0. Column 0 starts at the cursor; the line is ended only when column and row are 0.
 // Starts in light grey on black and stops once the cursor reaches column 80.
-void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, Text255 text);
+void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std::string_view text);
 // "**" in red, then light grey.
 void WriteAlertStars();

@@ -75,16 +75,24 @@ Text255 FitText(Text255 text, std::uint8_t width, char fill) {
 }
 
 Text255 StripCodes(Text255 text) {
-  const std::string_view s = text.view();
   std::string kept;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '`' && i + 1 < s.size() && IsStrippedCodeLetter(s[i + 1])) {
-      ++i;
-      continue;
-    }
-    kept.push_back(s[i]);
-  }
+  StripCodes(text.view(), kept);
   return Text255(kept);
+}
+
+void StripCodes(std::string_view text, std::string& kept) {
+  text = text.substr(0, Text255::kCapacity);
+  kept.clear();
+  std::size_t start = 0;
+  for (std::size_t code = text.find('`'); code != std::string_view::npos;
+       code = text.find('`', code + 1)) {
+    if (code + 1 < text.size() && IsStrippedCodeLetter(text[code + 1])) {
+      kept.append(text.substr(start, code - start));
+      start = code + 2;
+      ++code;
+    }
+  }
+  kept.append(text.substr(start));
 }
 
 Text255 UpperCaseOf(Text255 text) {

@@ -2,16 +2,20 @@
 // lists its entries.
 #include "lord/add_on_list.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
 #include "console/keys.h"
-#include "console/text_utils.h"
 #include "files/file_locks.h"
 #include "platform/dos/dos.h"
+#include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "state/program_state.h"
 
@@ -64,7 +68,9 @@ bool ListReader::NextLine() {
   } else {
     line_.ended = list_.ReadLinePiece(text_, kListLineLength);
   }
-  platform::CheckIo(list_.error(), routine_, name_);
+  if (list_.error() != dos::kOk) platform::CheckIo(list_.error(), routine_, name_);
+  // A pass over a long list takes a while, with or without output: the screen is kept up.
+  platform::console::NoteWork();
   rest_ended_ = line_.ended;
   line_.text = text_;
   line_.role = pairing_.RoleOf(text_);
@@ -76,7 +82,7 @@ bool ListReader::NextLine() {
 ListPiece ListReader::ReadRest() {
   if (rest_ended_) return {};
   rest_ended_ = list_.ReadLinePiece(piece_, kListLineLength);
-  platform::CheckIo(list_.error(), routine_, name_);
+  if (list_.error() != dos::kOk) platform::CheckIo(list_.error(), routine_, name_);
   return {piece_, rest_ended_};
 }
 
@@ -108,6 +114,11 @@ void CreateThirdPartyFile() {
 }
 
 bool FindIgmEntry() {
+  bool lacks_last_name = false;
+  return FindIgmEntryAndListEnd(lacks_last_name);
+}
+
+bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
   bool found = false;
 
   WriteCodedLn("  `%Examining 3RDPARTY.DAT file ...");
@@ -125,7 +136,13 @@ bool FindIgmEntry() {
 
   LockFile(ThirdPartyFile);
   ListReader list(ThirdPartyFile, "FindIgmEntry");
-  Text255 shown;
+  // The listing line is put together in place, without a text made for it: a list may hold
+  // millions of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText
+  // writes it, "`#)`2 " and the name line, cut to 255 characters.
+  constexpr std::string_view kBeforeNumber = "  `#(`%";
+  constexpr std::string_view kAfterNumber = "`#)`2 ";
+  std::array<char, Text255::kCapacity> shown;
+  std::memcpy(shown.data(), kBeforeNumber.data(), kBeforeNumber.size());
   list.VisitLines([&](const ListLine& line) {
     switch (line.role) {
       case ListLineRole::kOutsideEntries:
@@ -133,17 +150,23 @@ bool FindIgmEntry() {
       case ListLineRole::kProgramLine:
         if (IsIgmProgramLine(line.text)) found = true;
         break;
-      case ListLineRole::kNameLine:
-        // Put together in place: a list may hold millions of entries. The number is the
-        // entry's, counted in 16 bits.
-        shown = "  `#(`%";
-        shown += NumberText(static_cast<std::int16_t>(line.entry)).view();
-        shown += "`#)`2 ";
-        shown += line.text;
-        WriteCodedAt(1, 0, 0, std::move(shown));
+      case ListLineRole::kNameLine: {
+        char* at = shown.data() + kBeforeNumber.size();
+        // At most six characters ("-32768"), which leaves room for what follows them.
+        at = std::to_chars(at, at + 6, static_cast<std::int16_t>(line.entry)).ptr;
+        std::memcpy(at, kAfterNumber.data(), kAfterNumber.size());
+        at += kAfterNumber.size();
+        const std::size_t taken =
+            std::min(line.text.size(), static_cast<std::size_t>(shown.data() + shown.size() - at));
+        std::memcpy(at, line.text.data(), taken);
+        WriteCodedAt(
+            1, 0, 0,
+            std::string_view(shown.data(), static_cast<std::size_t>(at + taken - shown.data())));
         break;
+      }
     }
   });
+  lacks_last_name = list.AwaitsNameLine();
   UnlockFile(ThirdPartyFile);
   return found;
 }

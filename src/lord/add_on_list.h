@@ -119,3 +119,6 @@ class ListReader {
 void CreateThirdPartyFile();
 // Lists every entry on screen and tells whether the module's entry is present.
 bool FindIgmEntry();
+// The same, and tells besides whether the list's last entry lacks its name line, as the list was
+// while the search read it.
+bool FindIgmEntryAndListEnd(bool& lacks_last_name);

@@ -69,14 +69,6 @@ ListState ReadListState() {
   return list.AwaitsNameLine() ? ListState::kLacksLastName : ListState::kReadyForEntry;
 }
 
-// The list's state, read under its lock.
-ListState LockedListState() {
-  LockFile(ThirdPartyFile);
-  const ListState state = ReadListState();
-  UnlockFile(ThirdPartyFile);
-  return state;
-}
-
 // Appends the module's two entry lines to the list under its lock. Another node may have
 // installed the module, or the sysop changed the list, while the version question was answered
 // with the list unlocked: the list is looked at again under the lock, and nothing is written
@@ -195,11 +187,14 @@ void InstallIgm() {
     PausePrompt();
   }
 
-  if (FindIgmEntry()) {
+  // The search reads the whole list under its lock: what it finds at the list's end is known
+  // without another pass.
+  bool lacks_last_name = false;
+  if (FindIgmEntryAndListEnd(lacks_last_name)) {
     ReportInstalledAlready();
     return;
   }
-  if (LockedListState() == ListState::kLacksLastName) {
+  if (lacks_last_name) {
     ReportMissingNameLine();
     return;
   }

@@ -2,6 +2,7 @@
 // MIREFEN.DAT removed.
 #include "lord/uninstall.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,36 @@ void WritePlainLine(std::string_view text) {
   console::EndLine();
 }
 
+// The copy's bytes, gathered into blocks that each go to the work file in one write: a long
+// list is not two writes for every line.
+class CopyBlocks {
+ public:
+  CopyBlocks(dos::TextWriter& work, const Text255& name) : work_(work), name_(name) {
+    bytes_.reserve(kBlockSize);
+  }
+  void Add(std::string_view text) {
+    if (bytes_.size() + text.size() > kBlockSize) Flush();
+    bytes_.append(text);
+  }
+  void AddLine(std::string_view text) {
+    Add(text);
+    Add("\r\n");
+  }
+  // Hands what is gathered to the work file.
+  void Flush() {
+    if (bytes_.empty()) return;
+    platform::CheckIo(work_.Write(bytes_), "UninstallIgm", name_);
+    bytes_.clear();
+  }
+
+ private:
+  // More than a piece of a line ever holds (kListLineLength).
+  static constexpr std::size_t kBlockSize = 64 << 10;
+  dos::TextWriter& work_;
+  const Text255& name_;
+  std::string bytes_;
+};
+
 // Copies the list into the work file MIREFEN.DEL without the module's entries, then puts the copy
 // in the list's place in one rename, so that the list is never missing. The work file is made
 // beside the list (after a link, beside the file it names) and written through its descriptor
@@ -45,6 +76,7 @@ bool RewriteList() {
   auto work = std::make_unique<dos::TextWriter>();
   platform::CheckIo(work->CreateThrough(ThirdPartyFile, "MIREFEN.DEL"), "UninstallIgm", work_file);
 
+  CopyBlocks copy(*work, work_file);
   bool dropped = false;
   bool dropping_entry = false;
   list.VisitLines([&](const ListLine& line) {
@@ -66,19 +98,20 @@ bool RewriteList() {
     }
     if (!keep) return;
     if (line.ended) {
-      platform::CheckIo(work->WriteLine(line.text), "UninstallIgm", work_file);
+      copy.AddLine(line.text);
       return;
     }
-    platform::CheckIo(work->Write(line.text), "UninstallIgm", work_file);
+    copy.Add(line.text);
     for (;;) {
       const ListPiece piece = list.ReadRest();
       if (piece.ended) {
-        platform::CheckIo(work->WriteLine(piece.text), "UninstallIgm", work_file);
+        copy.AddLine(piece.text);
         return;
       }
-      platform::CheckIo(work->Write(piece.text), "UninstallIgm", work_file);
+      copy.Add(piece.text);
     }
   });
+  copy.Flush();
 
   if (!dropped) {
     // The copy is given up before it is made: no work file is left and the list stays as it is.

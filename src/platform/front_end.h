@@ -44,6 +44,10 @@ class FrontEnd {
     (void)screen;
     (void)row;
   }
+  // The program is at work between its waits: told every so many screen operations and steps
+  // of a long pass over a file. A front end that shows the screen while it changes brings it up
+  // to date here now and then; it must be cheap for the caller.
+  virtual void Working(const Screen& screen) { (void)screen; }
   // A message for the person running the program beside the screen (standard error).
   virtual void ReportError(std::string_view message) = 0;
   // A further message that the screen does not show (why a run-time error came): on standard

@@ -2,6 +2,8 @@
 #include "reports/report_run.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
@@ -39,9 +41,20 @@ void ExplainMissingDatabase() {
 
 // One file line without its colour codes, all of it in light cyan, then white for what follows.
 // Written in three pieces so that a line near the 255-character limit keeps its last characters.
-void WriteFileLine(const Text255& line) {
+// `kept` holds the line without its codes: its storage is used again from line to line.
+void WriteFileLine(std::string_view line, std::string& kept) {
+  // A line without a backtick, as nearly every line of a report is, has no code to take out:
+  // it is written as it stands, in the colours the three pieces give it.
+  if (line.find('`') == std::string_view::npos) {
+    console::SetTextColour(11);
+    console::WriteText(line);
+    console::SetTextColour(15);
+    console::EndLine();
+    return;
+  }
   WriteCoded("`!");
-  WriteCoded(StripCodes(line));
+  StripCodes(line, kept);
+  WriteCoded(kept);
   WriteCodedLn("`%");
 }
 
@@ -100,11 +113,14 @@ void DisplayTextFile(Text255 name) {
     platform::dos::TextReader file;
     platform::CheckIo(file.Open(name), "DisplayTextFile", name);
     std::uint8_t shown = 0;  // file lines and heading rows on the current screen
+    // A report may hold millions of lines: each is read into the same storage.
+    std::string line;
+    std::string kept;
     while (!file.AtEnd()) {
-      const Text255 line = file.ReadLine(255);
+      file.ReadLine(line, 255);
       platform::CheckIo(file.error(), "DisplayTextFile", name);
       ++shown;
-      WriteFileLine(line);
+      WriteFileLine(line, kept);
       if (shown == kLinesPerScreen) {
         shown = 0;
         WriteCodedLn("  `%Ready to display next screen of data `6...");

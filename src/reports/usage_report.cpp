@@ -19,6 +19,7 @@
 #include "console/text.h"
 #include "files/file_locks.h"
 #include "platform/dos/dos.h"
+#include "platform/pc/console.h"
 #include "platform/run_error.h"
 
 namespace dos = platform::dos;
@@ -319,6 +320,8 @@ void WriteReport(const Text255& report_file, const Text255& database, bool appen
       LineBuilder line(lines.LineRoom());
       build_line(record, line);
       lines.EndLine(line.End());
+      // The screen is kept up while a large database is gone through.
+      platform::console::NoteWork();
     }
     if (read_error != dos::kOk) {
       lines.Flush();

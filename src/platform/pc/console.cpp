@@ -27,6 +27,11 @@ Screen screen;
 void RingBell() {
   CurrentFrontEnd().Bell();
 }
+int operations_before_check = kOperationsPerCheck;
+void TellWorking() {
+  operations_before_check = kOperationsPerCheck;
+  CurrentFrontEnd().Working(screen);
+}
 }  // namespace detail
 
 namespace {
@@ -41,14 +46,9 @@ Screen& CurrentScreen() {
 void Reset() {
   screen = Screen();
   pending_scan.reset();
+  detail::operations_before_check = detail::kOperationsPerCheck;
 }
 
-void SetTextColour(int colour) {
-  screen.SetTextColour(colour);
-}
-void SetBackground(int colour) {
-  screen.SetBackground(colour);
-}
 void RestoreStartColours() {
   screen.RestoreStartColours();
 }
@@ -68,19 +68,31 @@ void WriteCharAtRowEnd(std::uint8_t ch) {
       ch != 7 && ch != 8 && ch != 10 && ch != 13 && screen.cursor_column() == kScreenColumns;
   if (screen.WriteChar(ch)) CurrentFrontEnd().Bell();
   if (wraps) CurrentFrontEnd().RowEnded(screen, row == kScreenRows ? row - 1 : row);
+  CountOperation();
 }
 }  // namespace detail
 
 void WriteText(std::string_view text) {
-  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+  while (!text.empty()) {
+    std::size_t written = screen.WriteGlyphs(text);
+    // A byte that is no glyph, or a glyph in column 80, which wraps.
+    if (written == 0) {
+      WriteChar(static_cast<std::uint8_t>(text.front()));
+      written = 1;
+    }
+    text.remove_prefix(written);
+  }
+  detail::CountOperation();
 }
 
 void EndLine() {
   CurrentFrontEnd().RowEnded(screen, screen.cursor_row());
   screen.EndLine();
+  detail::CountOperation();
 }
 void ClearScreen() {
   screen.Clear();
+  detail::CountOperation();
 }
 void ClearToEndOfLine() {
   screen.ClearToEndOfLine();

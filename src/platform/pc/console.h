@@ -1,6 +1,7 @@
 // The console operations of the PC text screen, on the one screen model of the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,14 +18,27 @@ void RingBell();
 // Writes a character that ends a row (a line feed, or a glyph in column 80), telling the front
 // end which row it completed.
 void WriteCharAtRowEnd(std::uint8_t ch);
+
+// Screen operations and steps of work left before the front end is next told that the program
+// is at work; counted down inline, so that the telling costs nearly nothing per operation.
+inline constexpr int kOperationsPerCheck = 256;
+extern int operations_before_check;
+void TellWorking();
+inline void CountOperation() {
+  if (--operations_before_check <= 0) TellWorking();
+}
 }  // namespace detail
 
 Screen& CurrentScreen();
 // A fresh screen and no pending scan code (tests call this).
 void Reset();
 
-void SetTextColour(int colour);
-void SetBackground(int colour);
+inline void SetTextColour(int colour) {
+  detail::screen.SetTextColour(colour);
+}
+inline void SetBackground(int colour) {
+  detail::screen.SetBackground(colour);
+}
 void RestoreStartColours();
 void MoveCursor(int column, int row);
 inline int CursorColumn() {
@@ -38,7 +52,23 @@ inline void WriteChar(std::uint8_t ch) {
     detail::RingBell();
   }
 }
+// Writes the text at the cursor as WriteChar writes it, byte after byte: runs of glyphs along a
+// row go into the screen whole.
 void WriteText(std::string_view text);
+// Writes glyphs along the cursor's row, as WriteText does, up to the first byte that is no glyph
+// (7, 8, 10, 13) or until the cursor stands in column 80; never wraps. Returns how many it wrote.
+inline std::size_t WriteGlyphsInRow(std::string_view text) {
+  const std::size_t written = detail::screen.WriteGlyphs(text);
+  detail::CountOperation();
+  return written;
+}
+// Puts cells, each in its own colours, at the cursor along its row (Screen::PutCells): for a
+// writer that has built a row's cells itself. The current colours stay as they are.
+inline std::size_t PutCellsInRow(const Cell* cells, std::size_t count) {
+  const std::size_t put = detail::screen.PutCells(cells, count);
+  detail::CountOperation();
+  return put;
+}
 void EndLine();
 void ClearScreen();
 void ClearToEndOfLine();
@@ -51,6 +81,13 @@ std::uint8_t ReadPauseKey();
 // A line with echo, at most 255 characters; Backspace removes the last one, Enter ends the line
 // and moves the cursor to column 1 of the next row. Extended keys are ignored.
 std::string ReadLine();
+
+// One step of a long piece of work that shows nothing on the screen (a line of a file read or
+// written): now and then the front end is told that the program is at work, and a front end
+// that shows the screen brings it up to date.
+inline void NoteWork() {
+  detail::CountOperation();
+}
 
 // A wait shown to the person at the screen (none in batch mode).
 void Wait(std::uint32_t milliseconds);

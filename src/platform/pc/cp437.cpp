@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -89,6 +90,19 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
 std::string_view Cp437ToUtf8(std::uint8_t byte) {
   const Glyph& glyph = Glyphs()[byte];
   return {glyph.utf8, glyph.length};
+}
+
+const PrintedGlyphs& Utf8Glyphs() {
+  static const PrintedGlyphs printed = [] {
+    PrintedGlyphs table;
+    for (int byte = 0; byte < 256; ++byte) {
+      const Glyph& glyph = Glyphs()[static_cast<std::size_t>(byte)];
+      std::copy(glyph.utf8, glyph.utf8 + glyph.length, table[static_cast<std::size_t>(byte)].bytes);
+      table[static_cast<std::size_t>(byte)].length = glyph.length;
+    }
+    return table;
+  }();
+  return printed;
 }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {

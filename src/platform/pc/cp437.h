@@ -24,5 +24,7 @@ struct PrintedGlyph {
 };
 // The printed glyph of every byte.
 using PrintedGlyphs = std::array<PrintedGlyph, 256>;
+// Every byte's glyph in UTF-8, as Cp437ToUtf8 gives it, for a writer of many cells.
+const PrintedGlyphs& Utf8Glyphs();
 
 }  // namespace platform

@@ -8,15 +8,6 @@ Screen::Screen() {
   cells_.fill(Cell{});
 }
 
-void Screen::SetTextColour(int colour) {
-  fg_ = static_cast<std::uint8_t>(colour & 15);
-  blink_ = colour >= 16;
-}
-
-void Screen::SetBackground(int colour) {
-  bg_ = static_cast<std::uint8_t>(colour & 7);
-}
-
 void Screen::RestoreStartColours() {
   fg_ = 7;
   bg_ = 0;
@@ -62,8 +53,9 @@ bool Screen::WriteControl(std::uint8_t ch) {
 }
 
 void Screen::EndLine() {
-  WriteChar(13);
-  WriteChar(10);
+  // 13, then 10.
+  column_ = 1;
+  LineFeed();
 }
 
 void Screen::Clear() {

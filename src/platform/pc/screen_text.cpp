@@ -1,5 +1,10 @@
 #include "platform/pc/screen_text.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -46,11 +51,51 @@ void PutStyle(TextOut& out, const Cell& cell, ColourMode mode) {
 
 std::string PlainRowText(const Screen& screen, int row) {
   std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column)
-    text.append(Cp437ToUtf8(screen.CellAt(column, row).ch));
-  const std::size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
+  AppendPlainRowText(screen, row, text);
   return text;
+}
+
+void AppendPlainRowText(const Screen& screen, int row, std::string& text) {
+  const Cell* const cells = screen.RowCells(row);
+  // Nearly every row is plain ASCII, each cell one byte of UTF-8: its characters are taken in
+  // one sweep, and only a row with other glyphs is gone over again.
+  // The cells are read as plain numbers, the character in the byte that comes first, which
+  // the compiler can sweep many at a time.
+  static_assert(sizeof(Cell) == 4 && offsetof(Cell, ch) == 0);
+  constexpr int kCharShift = std::endian::native == std::endian::little ? 0 : 24;
+  std::uint32_t words[kScreenColumns];
+  std::memcpy(words, static_cast<const void*>(cells), sizeof words);
+  char line[kScreenColumns];
+  unsigned outside = 0;  // non-zero when a character is no printable ASCII
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const auto ch = static_cast<std::uint8_t>(words[column] >> kCharShift);
+    line[column] = static_cast<char>(ch);
+    outside |= static_cast<std::uint8_t>(ch - 32) >= 95 ? 1u : 0u;
+  }
+  const bool ascii = outside == 0;
+  if (ascii) {
+    // The blanks at its end eight at a time, then one by one.
+    std::size_t used = kScreenColumns;
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
+    for (std::uint64_t last; used >= 8; used -= 8) {
+      std::memcpy(&last, line + used - 8, 8);
+      if (last != kEightBlanks) break;
+    }
+    while (used > 0 && line[used - 1] == ' ') --used;
+    text.append(line, used);
+    return;
+  }
+  const PrintedGlyphs& glyphs = Utf8Glyphs();
+  char utf8[kScreenColumns * sizeof(PrintedGlyph::bytes)];
+  std::size_t length = 0;
+  std::size_t kept = 0;  // the length up to the last glyph that is no blank
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const PrintedGlyph& glyph = glyphs[cells[column].ch];
+    std::memcpy(utf8 + length, glyph.bytes, sizeof glyph.bytes);
+    length += glyph.length;
+    if (glyph.length != 1 || glyph.bytes[0] != ' ') kept = length;
+  }
+  text.append(utf8, kept);
 }
 
 void BufferOut::Put(std::string_view text) {

@@ -25,6 +25,8 @@ constexpr int AnsiOfDos(int colour) {
 
 // One row as plain text: UTF-8, trailing blanks removed.
 std::string PlainRowText(const Screen& screen, int row);
+// The same, added to the end of `text`, for a writer of many rows.
+void AppendPlainRowText(const Screen& screen, int row, std::string& text);
 
 // Where text goes.
 class TextOut {

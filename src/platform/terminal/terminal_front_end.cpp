@@ -263,6 +263,7 @@ void TerminalFrontEnd::Draw(const Screen& screen) {
   wrefresh(stdscr);
   terminal_session::SendModesOnce();
   ShowCursorShape(screen.cursor_shape());
+  last_draw_ = std::chrono::steady_clock::now();
 }
 
 void TerminalFrontEnd::ShowCursorShape(CursorShape shape) {
@@ -411,6 +412,12 @@ void TerminalFrontEnd::Delay(const Screen& screen, std::uint32_t milliseconds) {
       }
     }
   }
+}
+
+void TerminalFrontEnd::Working(const Screen& screen) {
+  // Told every so many screen operations: one look at the clock, and a drawing now and then,
+  // whose cost curses keeps to the cells that changed.
+  if (std::chrono::steady_clock::now() - last_draw_ >= kRefreshInterval) Draw(screen);
 }
 
 std::uint32_t TerminalFrontEnd::TicksSinceMidnight() {

@@ -28,6 +28,9 @@ bool NoColourAsked(const char* no_color);
 int EscapeDelayOf(const char* escdelay);
 inline constexpr int kDefaultEscapeDelay = 100;
 
+// How old the terminal's picture of the screen may grow while the program works.
+inline constexpr std::chrono::milliseconds kRefreshInterval{100};
+
 class TerminalFrontEnd : public FrontEnd {
  public:
   // Takes the terminal on standard input and output. On a problem (too small a terminal, an
@@ -37,6 +40,9 @@ class TerminalFrontEnd : public FrontEnd {
 
   KeyPress NextKey(const Screen& screen, WaitKind why) override;
   void Delay(const Screen& screen, std::uint32_t milliseconds) override;
+  // While the program works between its waits, the terminal is brought up to date whenever its
+  // last drawing is kRefreshInterval old: a long listing is seen scrolling, as on the PC.
+  void Working(const Screen& screen) override;
   std::uint32_t TicksSinceMidnight() override;
   void Bell() override;
   void ReportError(std::string_view message) override;
@@ -75,6 +81,8 @@ class TerminalFrontEnd : public FrontEnd {
   std::optional<KeyDecoder> decoder_;
   int escape_delay_ = kDefaultEscapeDelay;
   std::chrono::steady_clock::time_point last_byte_;
+  // When the screen was last drawn.
+  std::chrono::steady_clock::time_point last_draw_;
   // Keys typed during a timed wait, kept for the next key waits.
   std::deque<DecodedKey> typed_;
   // The colour pair of each text colour (0-15, or 0-7 where bold makes the bright ones) and
