@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/command_options.h"
+#include "commands/editor_values.h"
 #include "commands/json_text.h"
 #include "commands/status_report.h"
 #include "config/auto_config.h"
@@ -87,13 +88,6 @@ void LoadConfiguration() {
   }
 }
 
-// The keys that set one text line of the editor: its hot key, the value typed over the old one
-// (a lone blank for an empty value, which the editor cuts away), Enter.
-std::string EditorKeys(char hot_key, const std::optional<std::string>& value) {
-  if (!value) return "";
-  return std::string(1, hot_key) + (value->empty() ? std::string(" ") : *value) + "\r";
-}
-
 // The configuration editor with the given lines set, then Quit & Save.
 void RunEditor(bool with_names) {
   std::string keys = EditorKeys('L', options.lord_dir) + EditorKeys('M', options.module_dir);
@@ -106,23 +100,6 @@ void RunEditor(bool with_names) {
   front_end.SetAnswers(keys);
   DrawEditorScreen();
   EditConfiguration();
-}
-
-// The answer to one of automatic configuration's questions: the value, a lone blank for an
-// empty one, or an empty line to keep the value as it is.
-std::string QuestionAnswer(const std::optional<std::string>& value) {
-  if (!value) return "\r";
-  return (value->empty() ? std::string(" ") : *value) + "\r";
-}
-
-// True when a value given is stored already, as the editor would store it: in upper case, a
-// folder with its trailing backslash.
-bool Stored(const std::optional<std::string>& given, const Text255& stored, bool folder) {
-  if (!given) return true;
-  if (given->empty()) return false;
-  Text255 value = UpperCaseOf(Text255(*given));
-  if (folder && !value.view().ends_with('\\')) value += "\\";
-  return value.view() == stored.view();
 }
 
 // True when the editor would store every value given as it is stored now.
@@ -180,14 +157,6 @@ void RunConfigure() {
 void DryRunLine(std::string_view text) {
   platform::console::WriteText("Dry run: " + std::string(text));
   platform::console::EndLine();
-}
-
-// A value given, as the editor would store it: upper case, a folder with its trailing backslash.
-void StoreAsEditorWould(const std::optional<std::string>& given, Text255& stored, bool folder) {
-  if (!given) return;
-  Text255 value = UpperCaseOf(Text255(given->empty() ? std::string() : *given));
-  if (folder && !value.empty() && !value.view().ends_with('\\')) value += "\\";
-  stored = value;
 }
 
 // The programs a saved configuration names, looked at as the status looks at them.
@@ -612,66 +581,4 @@ int RunCommand(int argc, char** argv) {
   }
   flows_returned = true;
   Complete(0);
-}
-
-namespace {
-
-struct CommandHelp {
-  CommandKind kind;
-  const char* usage;  // the usage lines, each ended by a line end
-  const char* about;  // what it does, and its own options
-};
-
-const CommandHelp kCommandHelp[] = {
-    {CommandKind::kStatus, "  MIRECFG.EXE status [--json]\n",
-     "What is there: MIREFEN.CFG and its values, the programs, the module's entry in\n"
-     "3RDPARTY.DAT, the news item, MirePlay.dat, MF-Usage.txt and the lock files.\n"
-     "Changes no file and takes no lock.\n"},
-    {CommandKind::kConfigure,
-     "  MIRECFG.EXE configure [--board TEXT] [--sysop-handle TEXT]\n"
-     "                        [--sysop-name TEXT] [--visits N] [--lord-dir DIR]\n"
-     "                        [--module-dir DIR] [--copy-from DIR] [--wait SECONDS]\n"
-     "                        [--dry-run] [--json]\n",
-     "Without MIREFEN.CFG: the first run's A (LORD.EXE searched for) with these\n"
-     "answers, or its B with --copy-from; then the editor for the other values. With\n"
-     "MIREFEN.CFG: the editor, only the values given changed, then Quit & Save. Exit\n"
-     "status 10 when what was saved names a LORD folder or programs that are not there.\n"},
-    {CommandKind::kInstall,
-     "  MIRECFG.EXE install [--version-data] [--announce] [--wait SECONDS]\n"
-     "                      [--dry-run] [--json]\n",
-     "The main menu's I; --version-data and --announce answer its questions yes.\n"},
-    {CommandKind::kUninstall, "  MIRECFG.EXE uninstall [--wait SECONDS] [--dry-run] [--json]\n",
-     "The main menu's U.\n"},
-    {CommandKind::kReport, "  MIRECFG.EXE report [--wait SECONDS] [--json]\n",
-     "The main menu's R: writes MF-Usage.txt and prints it.\n"},
-};
-
-const char kDryRunOption[] =
-    "  --dry-run, -n   what would change, judged from the files as they stand: no file,\n"
-    "                  lock or work file is made\n";
-
-const char kCommonOptions[] =
-    "  --wait SECONDS  the longest wait for another run's lock (0 to 3600, 60 when not\n"
-    "                  given); then the answer is busy, exit status 75\n"
-    "  --json          one JSON object instead of plain lines (see the manual)\n"
-    "  --help, -h      this help; --  ends the options\n";
-
-}  // namespace
-
-std::string CommandHelpText(CommandKind kind) {
-  for (const CommandHelp& help : kCommandHelp) {
-    if (help.kind != kind) continue;
-    std::string text = std::string("Usage:\n") + help.usage + "\n" + help.about + "\n";
-    if (kind == CommandKind::kStatus)
-      return text + "  --json          one JSON object instead of plain lines\n";
-    if (kind != CommandKind::kReport) text += kDryRunOption;
-    return text + kCommonOptions;
-  }
-  return CommandUsageText();
-}
-
-std::string CommandUsageText() {
-  std::string text = "Commands for scripts (no screens, no keys; a command in any letter case):\n";
-  for (const CommandHelp& help : kCommandHelp) text += help.usage;
-  return text + "  MIRECFG.EXE COMMAND --help\n";
 }

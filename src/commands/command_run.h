@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "commands/command_help.h"
 #include "commands/command_options.h"
 
 // True when the first argument names a command, in any letter case.
@@ -15,7 +16,3 @@ int RunCommand(int argc, char** argv);
 // Refuses a first argument that is neither a command nor an option of the program: the message
 // and the usage (and with --json among the arguments a JSON answer), exit status 1.
 int RefuseArguments(int argc, char** argv);
-// The usage of the commands, for --help and for a refused command line.
-std::string CommandUsageText();
-// One command's usage and options, for COMMAND --help.
-std::string CommandHelpText(CommandKind kind);
