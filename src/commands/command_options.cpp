@@ -148,6 +148,38 @@ std::string_view NameOf(CommandKind kind) {
   return "";
 }
 
+namespace {
+
+// The value of --wait: whole seconds up to the longest wait taken.
+std::optional<std::string> ParseWait(std::optional<std::string_view> text,
+                                     CommandOptions& options) {
+  if (!text) return "--wait needs a number of seconds.";
+  std::uint32_t seconds = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+  if (text->empty() || error != std::errc() || end != text->data() + text->size() ||
+      seconds > kMaxWaitSeconds)
+    return "--wait: \"" + ShownArgument(*text) + "\" is not a number of seconds from 0 to " +
+           std::to_string(kMaxWaitSeconds) + ".";
+  options.wait_seconds = seconds;
+  return std::nullopt;
+}
+
+// The value of --visits: a whole number, which the editor then keeps within its bounds.
+std::optional<std::string> ParseVisits(std::optional<std::string_view> text,
+                                       CommandOptions& options) {
+  if (!text) return "--visits needs a number.";
+  std::string_view digits = *text;
+  if (digits.starts_with("+")) digits.remove_prefix(1);
+  std::int32_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return "--visits: \"" + ShownArgument(*text) + "\" is not a whole number.";
+  options.visits = number;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char** argv,
                                                CommandOptions& options) {
   options = CommandOptions();
@@ -202,28 +234,11 @@ std::optional<std::string> ParseCommandOptions(CommandKind kind, int argc, char*
     } else if (argument == "--wait") {
       if (seen_wait) return "--wait is given twice.";
       seen_wait = true;
-      const std::optional<std::string_view> text = value();
-      if (!text) return "--wait needs a number of seconds.";
-      std::uint32_t seconds = 0;
-      const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
-      if (text->empty() || error != std::errc() || end != text->data() + text->size() ||
-          seconds > kMaxWaitSeconds)
-        return "--wait: \"" + ShownArgument(*text) + "\" is not a number of seconds from 0 to " +
-               std::to_string(kMaxWaitSeconds) + ".";
-      options.wait_seconds = seconds;
+      if (auto problem = ParseWait(value(), options)) return problem;
     } else if (argument == "--visits") {
       if (seen_visits) return "--visits is given twice.";
       seen_visits = true;
-      const std::optional<std::string_view> text = value();
-      if (!text) return "--visits needs a number.";
-      std::string_view digits = *text;
-      if (digits.starts_with("+")) digits.remove_prefix(1);
-      std::int32_t number = 0;
-      const auto [end, error] =
-          std::from_chars(digits.data(), digits.data() + digits.size(), number);
-      if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return "--visits: \"" + ShownArgument(*text) + "\" is not a whole number.";
-      options.visits = number;
+      if (auto problem = ParseVisits(value(), options)) return problem;
     } else {
       for (const TextOption& text : kTextOptions) {
         if (text.name != argument) continue;
