@@ -54,11 +54,15 @@
 #include <utility>
 #include <vector>
 
+#include "whole_runs/files.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 
-namespace {
+using namespace whole_runs;
+
+namespace whole_runs {
 
 // The module's entry as Install writes it for the sample tree, the version question answered no.
 constexpr std::string_view kModuleEntry = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *\r\n`#Mirefen\r\n";
@@ -71,8 +75,6 @@ constexpr std::string_view kListHeader =
     ";(YES, TWO LINES ARE NEEDED FOR EACH APP)\r\n";
 // The most players the sample-tree maker writes; a larger database repeats them.
 constexpr std::size_t kMostSamplePlayers = 100'000;
-// The blocks the sample files are written in: small, to keep this process small.
-constexpr std::size_t kBlockSize = 64 << 10;
 
 // The keys of the batch runs, for a configured tree: pass the start-up summary, choose the
 // action, answer no to the version data and to the news (Install), pass its closing pause, quit.
@@ -100,21 +102,6 @@ void StopIfInterrupted() {
   if (g_interrupted != 0) Stop("interrupted");
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::size_t SizeFromEnvironment(const char* name, std::size_t fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return fallback;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value == 0)
-    Stop(std::string(name) + " must be a whole number above 0");
-  return static_cast<std::size_t>(value);
-}
-
 // The folder that the benchmark's folder goes under.
 fs::path BaseFolder() {
   if (const char* base = std::getenv("MIRECFG_BENCH_DIR"); base != nullptr && *base != '\0')
@@ -122,72 +109,6 @@ fs::path BaseFolder() {
   std::error_code error;
   if (fs::is_directory("/dev/shm", error)) return "/dev/shm";
   return fs::temp_directory_path();
-}
-
-std::string Grouped(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::uintmax_t FileSize(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) Stop(path.string() + ": " + error.message());
-  return size;
-}
-
-// The first `limit` bytes of a file, or fewer; empty when it cannot be read.
-std::string HeadOf(const fs::path& path, std::size_t limit) {
-  std::string bytes(limit, '\0');
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return {};
-  bytes.resize(std::fread(bytes.data(), 1, limit, in));
-  std::fclose(in);
-  return bytes;
-}
-
-// The last `count` bytes of a file.
-std::string TailOf(const fs::path& path, std::size_t count) {
-  const std::uintmax_t size = FileSize(path);
-  std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, count)), '\0');
-  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) Stop(path.string() + ": " + std::strerror(errno));
-  const ssize_t got =
-      pread(in, bytes.data(), bytes.size(), static_cast<off_t>(size - bytes.size()));
-  close(in);
-  if (got != static_cast<ssize_t>(bytes.size())) Stop(path.string() + ": short read");
-  return bytes;
-}
-
-// Writes a file's bytes a block at a time: `fill` puts the next bytes into the block and says
-// whether there are more.
-void WriteInBlocks(const fs::path& path, const std::function<bool(std::string&)>& fill) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) Stop(path.string() + ": " + std::strerror(errno));
-  std::string block;
-  block.reserve(kBlockSize + 256);
-  for (bool more = true; more;) {
-    block.clear();
-    more = fill(block);
-    if (std::fwrite(block.data(), 1, block.size(), out) != block.size())
-      Stop(path.string() + ": " + std::strerror(errno));
-    StopIfInterrupted();
-  }
-  if (std::fclose(out) != 0) Stop(path.string() + ": " + std::strerror(errno));
-}
-
-void CopyOver(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-  if (error) Stop("copy to " + to.string() + ": " + error.message());
-}
-
-void AppendBytes(const fs::path& path, std::string_view bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "ab");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0)
-    Stop(path.string() + ": " + std::strerror(errno));
 }
 
 // A process to start: its arguments (the first is the program, looked up on PATH), its working
@@ -276,27 +197,6 @@ Process WriteWithDd(const fs::path& from, const fs::path& to, std::uintmax_t byt
   }
   if (put_on_disk) dd.args.push_back("conv=fsync");
   return dd;
-}
-
-void Remove(const fs::path& path) {
-  std::error_code error;
-  fs::remove(path, error);
-  if (error) Stop(path.string() + ": " + error.message());
-}
-
-// The name a file has in a folder in any spelling of its letters, as the program looks names up.
-fs::path FindAnySpelling(const fs::path& folder, std::string_view name) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    const std::string found = entry.path().filename().string();
-    if (found.size() == name.size() &&
-        std::equal(found.begin(), found.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) ==
-                 std::toupper(static_cast<unsigned char>(b));
-        }))
-      return entry.path();
-  }
-  Stop("no " + std::string(name) + " in " + folder.string());
 }
 
 // A sample tree of one size: a configured game whose list holds `entries` other entries and
@@ -582,7 +482,7 @@ void WriteKeys(const fs::path& path, std::string_view keys) {
   });
 }
 
-}  // namespace
+}  // namespace whole_runs
 
 int main() {
   const std::size_t entries = SizeFromEnvironment("MIRECFG_BENCH_ENTRIES", 4'300'000);
