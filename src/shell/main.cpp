@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     case platform::Request::kRun:
       break;
   }
+  // Started for no game, the commands and the screens alike say where the program looked.
+  platform::SetStartCheck(NoteWhereItLooks);
   if (IsCommandLine(argc, argv)) return RunCommand(argc, argv);
   if (!platform::StartPlatform(argv[0])) return 1;
   RunProgram();

@@ -65,7 +65,7 @@ int CopyOver(const Resolved& source, const Resolved& target) {
     if (close(out) != 0 && error == kOk) error = kDiskWriteError;
     if (error == kOk) error = CheckLocksStillOurs();
     if (error == kOk && rename(work.c_str(), target.file.c_str()) != 0)
-      error = internal::ErrorFromErrno(errno, true);
+      error = internal::ErrorFromErrno(errno, true, target.file);
     if (error != kOk) unlink(work.c_str());
     platform::ForgetWorkFile(work);
   }
@@ -112,7 +112,7 @@ int Erase(std::string_view dos_name) {
   if (!target.exists) return kFileNotFound;
   // The name goes; a link's file stays.
   if (int error = CheckWritable(target, target.parent); error != kOk) return error;
-  if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
+  if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false, target.path);
   return kOk;
 }
 
@@ -139,7 +139,7 @@ int Rename(std::string_view from, std::string_view to) {
   if (rename(source.path.c_str(), target.file.c_str()) != 0) {
     // A followed link may name a file on another file system, where no rename reaches.
     if (errno == EXDEV) return CopyOver(source, target);
-    return internal::ErrorFromErrno(errno, false);
+    return internal::ErrorFromErrno(errno, false, target.file);
   }
   return FlushFolder(target.file_parent);
 }
