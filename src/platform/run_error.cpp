@@ -199,6 +199,7 @@ std::string HostFailureLine(int error, std::string_view place) {
     reason = std::strerror(host_errno);
   } else {
     // Resolving the name again notes what is missing on the way, or what could not be looked at.
+    dos::ClearFailure();
     const dos::HostPath host = dos::ToHostPath(dos_name);
     if (std::optional<dos::Failure> found = dos::LastFailure()) {
       path = found->host_path;

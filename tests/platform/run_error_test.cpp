@@ -162,15 +162,29 @@ TEST_F(HostFailureLineTest, APermissionRefusedNamesTheRunnerAndTheOwnersAndModes
   }
 }
 
-// Only the failure of the operation reported is named: one that an operation since has left
-// behind, or one of another error, is not; the reason is then the error's own.
-TEST_F(HostFailureLineTest, AnEarlierFailureIsNeverTakenForTheOneReported) {
+// The failure named is the one reported: kept through the clean-up that works after it, but
+// never one that a success the program checked has passed, nor one of another error; the
+// reason is then the error's own.
+TEST_F(HostFailureLineTest, TheFailureNamedIsTheOneReported) {
   tree.MakeDir("MIRE");
   tree.WriteFile("MIRE/THERE.TXT", "x\r\n");
+  tree.WriteFile("MIRE/WORK.TXT", "new\r\n");
+  tree.WriteFile("MIRE/LIST.TXT", "old\r\n");
+  ASSERT_EQ(chmod(tree.Host("MIRE/LIST.TXT").c_str(), 0444), 0);
+  // A work file that cannot take the list's place, and is erased before the report.
+  ASSERT_EQ(dos::Rename("C:\\MIRE\\WORK.TXT", "C:\\MIRE\\LIST.TXT"), 5);
+  ASSERT_EQ(dos::Erase("C:\\MIRE\\WORK.TXT"), dos::kOk);
+  const std::string line = LineAfter(5, "C:\\MIRE\\WORK.TXT");
+  const std::string head =
+      "MIRECFG.EXE: on this host " + tree.Host("MIRE/LIST.TXT") + ": Permission denied; ";
+  EXPECT_EQ(line.substr(0, head.size()), head) << line;
+  EXPECT_NE(line.find("; the file " + Mode(tree.Host("MIRE/LIST.TXT"), "-r--r--r--") + "; "),
+            std::string::npos)
+      << line;
+
   dos::TextReader reader;
   ASSERT_EQ(reader.Open("C:\\MIRE\\NONE.TXT"), 2);
-  // An operation that worked since: its names were resolved afresh.
-  EXPECT_TRUE(dos::CanOpenForReading("C:\\MIRE\\THERE.TXT"));
+  platform::CheckIo(dos::kOk, "Test", "C:\\MIRE\\THERE.TXT");
   EXPECT_EQ(
       LineAfter(2, "C:\\MIRE\\THERE.TXT"),
       "MIRECFG.EXE: on this host " + tree.Host("MIRE/THERE.TXT") + ": No such file or directory.");

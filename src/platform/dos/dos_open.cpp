@@ -29,9 +29,11 @@ int Refuse(const std::string& path, int host_errno, int error) {
 }
 
 // What the checks say of a name that is there but no regular file: a directory, or something
-// else in its place (a FIFO, a device), which has no errno of its own and is not noted.
+// else in its place (a FIFO, a device), which has no errno of its own.
 int NotRegular(const Resolved& target) {
-  return S_ISDIR(target.info.st_mode) ? Refuse(target.file, EISDIR, kAccessDenied) : kAccessDenied;
+  if (S_ISDIR(target.info.st_mode)) return Refuse(target.file, EISDIR, kAccessDenied);
+  ClearFailure();
+  return kAccessDenied;
 }
 
 }  // namespace

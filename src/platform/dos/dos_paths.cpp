@@ -40,11 +40,11 @@ bool IsDirectory(const std::string& path) {
 namespace internal {
 
 Resolved Resolve(std::string_view dos_name, Last last) {
-  // Each operation starts with its names: what failed before is not its failure.
-  ClearFailure();
   Resolved out;
+  // A name refused before any host path: no failure of the host's to name.
   if (dos_name.empty() || dos_name.size() > kMaxNameLength ||
       dos_name.find('\0') != std::string_view::npos) {
+    ClearFailure();
     out.error = kPathNotFound;
     return out;
   }
@@ -57,6 +57,7 @@ Resolved Resolve(std::string_view dos_name, Last last) {
     rest = dos_name.substr(2);
   }
   if (drive == nullptr) {
+    ClearFailure();
     out.error = kPathNotFound;
     return out;
   }

@@ -1,7 +1,9 @@
 // What the host said when a file operation failed: the host path it failed on and the system's
 // error number, kept beside the DOS error number the operation gave, so that a run-time error's
-// report can name them. Noted where host calls fail and where a check refuses a file; the
-// resolution of every DOS name starts afresh, so that what is kept is the operation's own.
+// report can name them. Noted where host calls fail and where a check refuses a file; kept
+// through the operations that work after it (the clean-up before a report), until a later
+// failure takes its place or a success the program checks (CheckIo) clears it. A failure that
+// has no host path of its own (a name on no drive) clears it too.
 #pragma once
 
 #include <optional>
