@@ -3,8 +3,8 @@
 
 #include "config/config_editor.h"
 #include "console/coded_output.h"
-#include "console/keys.h"
 #include "console/option_selector.h"
+#include "console/keys.h"
 #include "lord/install.h"
 #include "lord/uninstall.h"
 #include "platform/pc/console.h"

@@ -85,9 +85,9 @@ TEST(SysopStart, StartedForNoGameItSaysWhereItLooked) {
   }
 }
 
-// The case: a runner who may not write the module folder. The DOS line stays as it
-// was; the next names the host path, the system's reason, the runner and the folder's owner
-// and mode.
+// A runner who may not write the module folder, as a sysop's own account often is. The DOS line
+// stays as it was; the next names the host path, the system's reason, the runner and the folder's
+// owner and mode.
 TEST(SysopErrors, ARunnerWhoMayNotWriteIsToldWhoAndWhatRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another account";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is missing";

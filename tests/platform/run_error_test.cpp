@@ -134,7 +134,7 @@ TEST_F(HostFailureLineTest, APermissionRefusedNamesTheRunnerAndTheOwnersAndModes
     std::string objects;  // what the line says of the files and folders
   };
   const Case cases[] = {
-      // The case: the lock cannot be made in a folder the runner may not write.
+      // The lock cannot be made in a folder the runner may not write.
       {"a lock in a read-only folder", [] { return dos::CreateLock("C:\\LOCKED\\MIREFEN.CFX"); },
        "C:\\LOCKED\\MIREFEN.CFX", tree.Host("LOCKED"),
        "the folder " + Mode(tree.Host("LOCKED"), "dr-xr-xr-x")},
