@@ -26,7 +26,7 @@ struct PassCase {
   void (*action)();
   std::string keys;
   std::string list_after;
-  long opens;  // of the list, for reading or appending
+  long opens;  // of the list's name: for reading, or by the writer that appends or replaces it
 };
 
 class ListPassesTest : public lord_test::LordTest {};
@@ -41,8 +41,8 @@ TEST_F(ListPassesTest, EachActionReadsTheListOnceAndOnceMoreOnlyWhereItChangesIt
       {"Install where the last entry lacks its name line: the search alone",
        kHeader + kAlpha + Lines({"C:\\LORD\\B.EXE"}), InstallIgm, "x",
        kHeader + kAlpha + Lines({"C:\\LORD\\B.EXE"}), 1},
-      {"Un-Install of the entry: the search and the copy", kHeader + kModule + kAlpha, UninstallIgm,
-       "x", kHeader + kAlpha, 2},
+      {"Un-Install of the entry: the search, the copy and the copy put in the list's place",
+       kHeader + kModule + kAlpha, UninstallIgm, "x", kHeader + kAlpha, 3},
       {"Un-Install where the entry is not there: the search alone", kHeader + kAlpha, UninstallIgm,
        "x", kHeader + kAlpha, 1},
   };
