@@ -12,8 +12,15 @@ namespace platform {
 // name taken from a file or folder can move the cursor, clear or retitle the terminal.
 std::string EscapeControls(std::string_view message);
 
-// Shows the report on the screen and standard error and ends the program with status `error`.
-// Lock files are left where they are, to be broken later as stale.
+// The line that follows a run-time error's report on standard error: what the host saw of the
+// failure at `place` ("ROUTINE NAME"): the host path, the system's reason and, where permission
+// was refused, the account the program runs as and the owner and mode of what refused it.
+// Empty where there is nothing to say (a place without a file).
+std::string HostFailureLine(int error, std::string_view place);
+
+// Shows the report on the screen and standard error, with the reason of a refused name or the
+// host's line below it on standard error, and ends the program with status `error`. Lock files
+// are left where they are, to be broken later as stale.
 [[noreturn]] void RunError(int error, std::string_view place);
 
 // Makes an allocation that fails a run-time error like any other: "Runtime error 203 at heap."

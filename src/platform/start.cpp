@@ -28,6 +28,8 @@ namespace {
 // taken as missing.
 constexpr std::size_t kLongestOwnPath = dos::kMaxNameLength - 1;
 
+StartCheck start_check = nullptr;
+
 bool Refuse(const std::string& message) {
   // The message may hold folder names: text only on standard error.
   std::fprintf(stderr, "MIRECFG.EXE: %s\n", EscapeControls(message).c_str());
@@ -43,6 +45,10 @@ Request CommandLineRequest(int argc, char** argv) {
     if (argument == "--version") return Request::kVersion;
   }
   return Request::kRun;
+}
+
+void SetStartCheck(StartCheck check) {
+  start_check = check;
 }
 
 int PrintAnswer(std::string_view text) {
@@ -105,6 +111,7 @@ bool StartPlatform(const char* argv0, FrontEnd* front_end) {
                                    : BatchColours::kNone);
     SetFrontEnd(&batch);
   }
+  if (start_check != nullptr) start_check();
   return true;
 }
 

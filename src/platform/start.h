@@ -23,4 +23,9 @@ int PrintAnswer(std::string_view text);
 class FrontEnd;
 bool StartPlatform(const char* argv0, FrontEnd* front_end = nullptr);
 
+// A check the program makes once StartPlatform has set everything up and the front end is in
+// place, before anything runs: a note for whoever started it, say. Set before StartPlatform.
+using StartCheck = void (*)();
+void SetStartCheck(StartCheck check);
+
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include "shell/start_up.h"
 
 int main(int argc, char** argv) {
+  // Started for no game, the commands and the screens alike say where the program looked.
+  platform::SetStartCheck(NoteWhereItLooks);
   // A command's own --help is that command's; a command word in any letter case is the command.
   if (IsCommandLine(argc, argv)) return RunCommand(argc, argv);
   if (AsksForHelp(argc, argv)) return platform::PrintAnswer(UsageText());

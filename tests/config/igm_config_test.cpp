@@ -277,9 +277,10 @@ TEST_F(IgmConfigTest, AFileThatCannotBeCreatedEndsTheProgramAndLeavesTheLock) {
   tree.MakeDir(kConfigHost);
   IgmPath = "C:\\DOORS\\MIRE\\";
   EXPECT_EQ(Run(WriteConfig), 5);
-  EXPECT_EQ(
-      front_end.errors(),
-      std::vector<std::string>{"Runtime error 5 at WriteConfig C:\\DOORS\\MIRE\\MIREFEN.CFG."});
+  EXPECT_EQ(front_end.errors(),
+            (std::vector<std::string>{
+                "Runtime error 5 at WriteConfig C:\\DOORS\\MIRE\\MIREFEN.CFG.",
+                "MIRECFG.EXE: on this host " + tree.Host(kConfigHost) + ": Is a directory."}));
   EXPECT_TRUE(tree.Exists("DOORS/MIRE/MIREFEN.CFX"));
 }
 

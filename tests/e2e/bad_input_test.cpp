@@ -1,7 +1,9 @@
 // Batch runs of the built program on bad input: odd or broken files, missing or read-only
 // directories, names too long for DOS and a broken drive map. Each gives a clear result, and
 // nothing that the run does not change is lost.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -53,7 +55,9 @@ TEST(BadInput, AConfigurationFileThatIsAFolder) {
   BatchResult result = RunInSampleTree(tree.root(), "ABBS\rNAME\rHANDLE\r");
   EXPECT_EQ(result.status, 5);
   EXPECT_EQ(result.errors,
-            "Runtime error 5 at WriteConfig C:\\DOORS\\LORD\\MIREFEN\\MIREFEN.CFG.\n");
+            "Runtime error 5 at WriteConfig C:\\DOORS\\LORD\\MIREFEN\\MIREFEN.CFG.\n"
+            "MIRECFG.EXE: on this host " +
+                tree.Host(kConfigFile) + ": Is a directory.\n");
   ASSERT_FALSE(result.screens.empty());
   std::vector<std::string> last = kChoiceRows;
   for (const char* row :
@@ -165,7 +169,9 @@ TEST(BadInput, APlayerDatabaseOfOneByteShortOfARecord) {
   EXPECT_EQ(result.status, 100);
   const std::string report =
       "Runtime error 100 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.";
-  EXPECT_EQ(result.errors, report + "\n");
+  EXPECT_EQ(result.errors, report + "\nMIRECFG.EXE: on this host " + tree.Host(database) +
+                               ": it ended before all the data asked for, or could not be "
+                               "read.\n");
   ASSERT_FALSE(result.screens.empty());
   EXPECT_EQ(result.screens.back(),
             PrintedScreen(
@@ -200,24 +206,28 @@ TEST(BadInput, ALordPathThatCannotBeReached) {
     std::string keys;
     std::vector<std::string> last_rows;
     std::string report;
+    std::string host;  // what the line after it says, after the host path of a missing folder
   };
   const Case cases[] = {
       {"install into a missing folder",
        "C:\\DOORS\\NOWHERE\\",
        "xI",
        {"C:\\DOORS\\NOWHERE\\3RDPARTY.DAT could not be found, Please check path!", ""},
-       "Runtime error 3 at LockFile C:\\DOORS\\NOWHERE\\3RDPARTY.DAX."},
+       "Runtime error 3 at LockFile C:\\DOORS\\NOWHERE\\3RDPARTY.DAX.",
+       "DOORS/NOWHERE"},
       {"uninstall from a missing folder",
        "C:\\DOORS\\NOWHERE\\",
        "xU",
        {"C:\\DOORS\\NOWHERE\\3RDPARTY.DAT could not be found in", "  your LORD directory.", ""},
-       "Runtime error 3 at LockFile C:\\DOORS\\NOWHERE\\3RDPARTY.DAX."},
+       "Runtime error 3 at LockFile C:\\DOORS\\NOWHERE\\3RDPARTY.DAX.",
+       "DOORS/NOWHERE"},
       {"install with a name of 82 characters",
        deep,
        "xI",
        {not_found.substr(0, 80), not_found.substr(80), "",
         "    Creating new 3rdparty.dat file in your LORD directory."},
-       "Runtime error 3 at CreateThirdPartyFile " + deep + "3RDPARTY.DAT."},
+       "Runtime error 3 at CreateThirdPartyFile " + deep + "3RDPARTY.DAT.",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,7 +239,10 @@ TEST(BadInput, ALordPathThatCannotBeReached) {
 
     BatchResult result = RunInSampleTree(tree.root(), c.keys);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.errors, c.report + "\n");
+    const std::string host =
+        c.host.empty() ? deep + "3RDPARTY.DAT is longer than the 79 characters of a DOS name."
+                       : "on this host " + tree.Host(c.host) + ": No such file or directory.";
+    EXPECT_EQ(result.errors, c.report + "\nMIRECFG.EXE: " + host + "\n");
     ASSERT_FALSE(result.screens.empty());
     std::vector<std::string> rows = c.last_rows;
     for (std::size_t i = 0; i < c.report.size(); i += 80) rows.push_back(c.report.substr(i, 80));
@@ -271,7 +284,19 @@ TEST(BadInput, AReadOnlyModuleFolder) {
     BatchResult result = RunInSampleTree(tree.root(), "xQ");
     ASSERT_EQ(chmod(module.c_str(), 0755), 0);
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(result.errors, c.report + "\n");
+    // The DOS line, then the host's: the runner, and the folder's owner and mode.
+    const std::string head = c.report + "\nMIRECFG.EXE: on this host " + module +
+                             ": Permission denied; the program runs as ";
+    struct stat folder;
+    ASSERT_EQ(stat(module.c_str(), &folder), 0);
+    const std::string owner = getpwuid(folder.st_uid)->pw_name;
+    const std::string group = getgrgid(folder.st_gid)->gr_name;
+    const std::string tail = "; the folder " + module + " belongs to " + owner + " (uid " +
+                             std::to_string(folder.st_uid) + ") and group " + group + " (gid " +
+                             std::to_string(folder.st_gid) + "), mode dr-xr-xr-x.\n";
+    EXPECT_EQ(result.errors.substr(0, head.size()), head) << result.errors;
+    ASSERT_GE(result.errors.size(), tail.size());
+    EXPECT_EQ(result.errors.substr(result.errors.size() - tail.size()), tail) << result.errors;
     ASSERT_FALSE(result.screens.empty());
     std::vector<std::string> rows = reading;
     rows.push_back(c.report);

@@ -131,7 +131,20 @@ TEST(SharedFolders, AListTheRunnerMayNotWriteIsLeftAlone) {
     SetAttributes(list, 0644, node, BbsGid());
     const SharedResult result = RunShared(shared, WithKeys(c.keys, kSysopAccount));
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(result.errors, c.error);
+    // The DOS line, then the host's: the list the runner may not write, the runner, the list's
+    // owner and mode.
+    const std::string host = c.error + "MIRECFG.EXE: on this host " + list +
+                             ": Permission denied; the program runs as " + kSysopAccount +
+                             " (uid " + std::to_string(UidOf(kSysopAccount)) + ", groups ";
+    EXPECT_EQ(result.errors.substr(0, host.size()), host) << result.errors;
+    EXPECT_NE(result.errors.find("; the file " + list + " belongs to " + kNodeAccount + " (uid " +
+                                 std::to_string(node) + ") and group "),
+              std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find(", mode -rw-r--r--; the folder " + shared.Host(kLordDir) +
+                                 " belongs to "),
+              std::string::npos)
+        << result.errors;
     EXPECT_EQ(ReadHostFile(list), c.list);
     EXPECT_EQ(Attributes(list), Attributes(0644, node, BbsGid()));
     EXPECT_EQ(shared.Names(kLordDir), c.names);

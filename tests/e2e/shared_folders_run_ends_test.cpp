@@ -75,7 +75,8 @@ TEST(SharedFolders, AFifoInAFilesPlaceEndsTheRunAtOnce) {
     const SharedResult result = RunShared(shared, WithKeys(c.keys));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(result.errors, c.error);
+    EXPECT_EQ(result.errors, c.error + "MIRECFG.EXE: on this host " + shared.Host(c.name) +
+                                 ": it is not a regular file.\n");
     EXPECT_TRUE(fs::is_fifo(shared.Host(c.name)));
   }
 
@@ -111,7 +112,9 @@ TEST(SharedFolders, AFifoInAFilesPlaceEndsTheRunAtOnce) {
   background.drain.join();
   EXPECT_EQ(status, 5);
   EXPECT_EQ(ReadHostFile(background.started.errors_file),
-            "Runtime error 5 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.\n");
+            "Runtime error 5 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.\n"
+            "MIRECFG.EXE: on this host " +
+                database + ": it is not a regular file.\n");
 }
 
 // A LORD folder whose name holds terminal controls (a title change, a clear screen) is named on
@@ -124,8 +127,11 @@ TEST(SharedFolders, ControlBytesInAMessageAreShownEscaped) {
                        "C:\\DOORS\\LORD\\MIREFEN\\", "OWL", "THE SYSOP", "3"}));
   const SharedResult result = RunShared(shared, WithKeys("xIy\rxq"));
   EXPECT_EQ(result.status, 3);
+  // The missing folder's host path, in upper case as a name not there is, escaped alike.
   EXPECT_EQ(result.errors,
-            "Runtime error 3 at LockFile C:\\DOORS\\\\x1b]0;owned\\x07\\x1b[2J\\3RDPARTY.DAX.\n");
+            "Runtime error 3 at LockFile C:\\DOORS\\\\x1b]0;owned\\x07\\x1b[2J\\3RDPARTY.DAX.\n"
+            "MIRECFG.EXE: on this host " +
+                shared.Host("DOORS/") + "\\x1b]0;OWNED\\x07\\x1b[2J: No such file or directory.\n");
 }
 
 // Two Un-Installs of two modules in one LORD list whose locks overlap: the first run's fsync

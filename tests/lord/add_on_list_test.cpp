@@ -430,15 +430,21 @@ TEST_F(ListReaderTest, AFailingOpenEndsWithTheUsersRoutine) {
     const char* routine;
     bool directory;
     int error;
+    const char* reason;  // what the host said, on the line after the report
   };
-  const Case cases[] = {{"FindIgmEntry", false, 2}, {"status", true, 5}};
+  const Case cases[] = {{"FindIgmEntry", false, 2, "No such file or directory"},
+                        {"status", true, 5, "Is a directory"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
     if (c.directory) tree.MakeDir(kList);
     EXPECT_EQ(Run([&] { ListReader list(kListName, c.routine); }), c.error);
-    ASSERT_FALSE(front_end.errors().empty());
-    EXPECT_EQ(front_end.errors().back(), "Runtime error " + std::to_string(c.error) + " at " +
-                                             c.routine + " " + kListName + ".");
+    const std::vector<std::string>& errors = front_end.errors();
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(
+        std::vector<std::string>(errors.end() - 2, errors.end()),
+        (std::vector<std::string>{
+            "Runtime error " + std::to_string(c.error) + " at " + c.routine + " " + kListName + ".",
+            "MIRECFG.EXE: on this host " + tree.Host(kList) + ": " + c.reason + "."}));
   }
 }
 

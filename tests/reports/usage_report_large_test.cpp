@@ -95,9 +95,11 @@ TEST_F(LargeUsageReportTest, ShortLastRecordEndsWithError100AndLeavesTheOldRepor
   const std::string old_report = ts::Lines({"An older report"});
   tree.WriteFile(kReport, old_report);
   EXPECT_EQ(Run(WriteUsageReports), 100);
-  ASSERT_FALSE(front_end.errors().empty());
-  EXPECT_EQ(front_end.errors().back(),
-            "Runtime error 100 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.");
+  EXPECT_EQ(front_end.errors(),
+            (std::vector<std::string>{
+                "Runtime error 100 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\mireplay.dat.",
+                "MIRECFG.EXE: on this host " + tree.Host(kDatabase) +
+                    ": it ended before all the data asked for, or could not be read."}));
   // The first pass never reached its end, so the report it was writing is not put in place.
   EXPECT_EQ(tree.ReadFile(kReport), old_report);
 }
@@ -107,9 +109,11 @@ TEST_F(LargeUsageReportTest, FailedWriteEndsWithError101) {
     FileSizeLimit limit(1 << 20);  // the report grows past it in its first pass
     EXPECT_EQ(Run(WriteUsageReports), 101);
   }
-  ASSERT_FALSE(front_end.errors().empty());
-  EXPECT_EQ(front_end.errors().back(),
-            "Runtime error 101 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\MF-Usage.txt.");
+  // The host's reason: the file grew past the size the runner may write.
+  EXPECT_EQ(front_end.errors(),
+            (std::vector<std::string>{
+                "Runtime error 101 at WriteUsageReports C:\\DOORS\\LORD\\MIREFEN\\MF-Usage.txt.",
+                "MIRECFG.EXE: on this host " + tree.Host(kReport) + ": File too large."}));
 }
 
 }  // namespace

@@ -301,9 +301,13 @@ TEST_F(UsageReportTest, DatabaseNotAWholeNumberOfRecordsEndsWithError100) {
     SCOPED_TRACE(size);
     tree.WriteFile(kDatabase, two.substr(0, size));
     EXPECT_EQ(Run(WriteUsageReports), 100);
-    ASSERT_FALSE(front_end.errors().empty());
-    EXPECT_EQ(front_end.errors().back(),
-              "Runtime error 100 at WriteUsageReports C:\\DOORS\\MIRE\\mireplay.dat.");
+    const std::vector<std::string>& errors = front_end.errors();
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(errors.end() - 2, errors.end()),
+              (std::vector<std::string>{
+                  "Runtime error 100 at WriteUsageReports C:\\DOORS\\MIRE\\mireplay.dat.",
+                  "MIRECFG.EXE: on this host " + tree.Host(kDatabase) +
+                      ": it ended before all the data asked for, or could not be read."}));
     // The run stops at once: both locks stay behind, to be broken later as stale.
     EXPECT_TRUE(LockPresent(kDosReport));
     EXPECT_TRUE(LockPresent(kDosDatabase));

@@ -252,3 +252,90 @@ INSTANTIATE_TEST_SUITE_P(Files, SummaryTest, ::testing::ValuesIn(kSummaryCases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Where the program's own folder is not the folder the sysop is in and holds no MIREFEN.CFG,
+// standard error says where it looked and how to start it for a game.
+TEST_F(StartUpTest, StartedForNoGameItSaysWhereItLookedAndHowToStartIt) {
+  tree.MakeDir("USR/BIN");
+  tree.MakeDir("ELSEWHERE");
+  tree.WriteFile("DOORS/MIRE/MIREFEN.EXE", "placeholder");
+  tree.WriteFile("DOORS/GAME2/MIREFEN.EXE", "placeholder");
+  tree.WriteFile("DOORS/GAME2/MIRECFG.EXE", "placeholder");
+  tree.WriteFile("DOORS/GAME3/MIREFEN.CFG", "placeholder");
+  const std::string looked_in_bin =
+      "MIRECFG.EXE: MIREFEN.CFG was looked for in the program's "
+      "own folder, C:\\USR\\BIN\\ (" +
+      tree.Host("USR/BIN") + "), not in the folder you are in, ";
+  struct Case {
+    const char* what;
+    std::string own_path;
+    std::string here;  // the folder the sysop is in
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"found on PATH, in a module folder without a link",
+       "C:\\USR\\BIN\\MIRECFG.EXE",
+       "DOORS/MIRE",
+       {looked_in_bin + "C:\\DOORS\\MIRE\\ (" + tree.Host("DOORS/MIRE") + "), and is not there.",
+        "MIRECFG.EXE: to run it for the game here, give this folder a link named MIRECFG.EXE "
+        "to the program and start it by that: ln -s " +
+            tree.Host("USR/BIN/MIRECFG.EXE") + " " + tree.Host("DOORS/MIRE/MIRECFG.EXE") +
+            " && ./MIRECFG.EXE"}},
+      {"found on PATH, in a module folder with its link",
+       "C:\\USR\\BIN\\MIRECFG.EXE",
+       "DOORS/GAME2",
+       {looked_in_bin + "C:\\DOORS\\GAME2\\ (" + tree.Host("DOORS/GAME2") + "), and is not there.",
+        "MIRECFG.EXE: to run it for the game here, start it by the MIRECFG.EXE in this folder: "
+        "./MIRECFG.EXE"}},
+      {"found on PATH, in a folder of no game",
+       "C:\\USR\\BIN\\MIRECFG.EXE",
+       "ELSEWHERE",
+       {looked_in_bin + "C:\\ELSEWHERE\\ (" + tree.Host("ELSEWHERE") + "), and is not there.",
+        "MIRECFG.EXE: to run it for a game, give the game's module folder (where MIREFEN.EXE "
+        "is) a link named MIRECFG.EXE to the program and start it by that from there: ln -s " +
+            tree.Host("USR/BIN/MIRECFG.EXE") + " MODULE-FOLDER/MIRECFG.EXE"}},
+      {"a module's own program started from elsewhere",
+       "C:\\DOORS\\MIRE\\MIRECFG.EXE",
+       "ELSEWHERE",
+       {"MIRECFG.EXE: MIREFEN.CFG was looked for in the program's own folder, C:\\DOORS\\MIRE\\ "
+        "(" +
+            tree.Host("DOORS/MIRE") + "), not in the folder you are in, C:\\ELSEWHERE\\ (" +
+            tree.Host("ELSEWHERE") + "), and is not there.",
+        "MIRECFG.EXE: it runs for the game whose module folder that is; for another game, "
+        "start it by the MIRECFG.EXE in that game's module folder."}},
+      {"started by another name",
+       "C:\\USR\\BIN\\MIRE-SETUP",
+       "DOORS/GAME2",
+       {"MIRECFG.EXE: MIREFEN.CFG was looked for as C:\\USR\\BINMIREFEN.CFG (" +
+            tree.Host("USR/BINMIREFEN.CFG") +
+            "), the program's own "
+            "path C:\\USR\\BIN\\MIRE-SETUP less the 11 characters of MIRECFG.EXE (it was started "
+            "by "
+            "another name), not in the folder you are in, C:\\DOORS\\GAME2\\ (" +
+            tree.Host("DOORS/GAME2") + "), and is not there.",
+        "MIRECFG.EXE: to run it for the game here, start it by the MIRECFG.EXE in this folder: "
+        "./MIRECFG.EXE"}},
+      // Nothing to say: it looks where the sysop is, or finds the file where it looks.
+      {"started in its own folder", "C:\\DOORS\\MIRE\\MIRECFG.EXE", "DOORS/MIRE", {}},
+      {"a configured game's program from elsewhere",
+       "C:\\DOORS\\GAME3\\MIRECFG.EXE",
+       "ELSEWHERE",
+       {}},
+      {"a path too short to hold a folder", "C:\\MIRECFG", "ELSEWHERE", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::dos::SetOwnFullPath(c.own_path);
+    tree.ChangeDir(c.here);
+    const std::size_t before = front_end.errors().size();
+    NoteWhereItLooks();
+    EXPECT_EQ(
+        std::vector<std::string>(front_end.errors().begin() + static_cast<std::ptrdiff_t>(before),
+                                 front_end.errors().end()),
+        c.notes);
+  }
+}
+
+}  // namespace

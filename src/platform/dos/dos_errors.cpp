@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/failure_note.h"
 
 namespace platform::dos {
 
@@ -24,7 +25,9 @@ void ClearRefusalNote() {
 
 namespace internal {
 
-int ErrorFromErrno(int host_errno, bool writing) {
+namespace {
+
+int DosErrorOf(int host_errno, bool writing) {
   switch (host_errno) {
     case ENOENT:
       return kFileNotFound;
@@ -45,6 +48,14 @@ int ErrorFromErrno(int host_errno, bool writing) {
     default:
       return writing ? kDiskWriteError : kAccessDenied;
   }
+}
+
+}  // namespace
+
+int ErrorFromErrno(int host_errno, bool writing, const std::string& host_path) {
+  const int error = DosErrorOf(host_errno, writing);
+  if (!host_path.empty()) NoteFailure(host_path, host_errno, error);
+  return error;
 }
 
 void NoteRefusal(std::string note) {

@@ -65,7 +65,7 @@ int CopyOver(const Resolved& source, const Resolved& target) {
     if (close(out) != 0 && error == kOk) error = kDiskWriteError;
     if (error == kOk) error = CheckLocksStillOurs();
     if (error == kOk && rename(work.c_str(), target.file.c_str()) != 0)
-      error = internal::ErrorFromErrno(errno, true);
+      error = internal::ErrorFromErrno(errno, true, target.file);
     if (error != kOk) unlink(work.c_str());
     platform::ForgetWorkFile(work);
   }
@@ -117,7 +117,7 @@ int Erase(std::string_view dos_name) {
   if (int error = CheckWritable(target, target.parent); error != kOk) return error;
   if (int error = internal::CheckReach(target, internal::Reach::kRemoveName); error != kOk)
     return error;
-  if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
+  if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false, target.path);
   platform::NoteFileChanged();
   return kOk;
 }
@@ -147,7 +147,7 @@ int Rename(std::string_view from, std::string_view to) {
   if (rename(source.path.c_str(), target.file.c_str()) != 0) {
     // A followed link may name a file on another file system, where no rename reaches.
     if (errno == EXDEV) return CopyOver(source, target);
-    return internal::ErrorFromErrno(errno, false);
+    return internal::ErrorFromErrno(errno, false, target.file);
   }
   platform::NoteFileChanged();
   return FlushFolder(target.file_parent);

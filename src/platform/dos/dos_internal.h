@@ -144,8 +144,9 @@ int TrustConfiguration(const Resolved& target);
 // ---- dos_errors.cpp: DOS errors ----
 
 // The DOS error number for a failed host call; `writing` turns unknown write failures into
-// disk write errors instead of access denied.
-int ErrorFromErrno(int host_errno, bool writing);
+// disk write errors instead of access denied. With the host path the call failed on, the
+// failure is noted for the run-time error's report (failure_note.h).
+int ErrorFromErrno(int host_errno, bool writing, const std::string& host_path = {});
 // Keeps the reason for a refusal, for RefusalNote.
 void NoteRefusal(std::string note);
 

@@ -73,7 +73,7 @@ int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* 
   for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
     fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) break;
-    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true, target.path);
     if (!GoneOnOpen(target.path)) return kFileExists;
     // The name only looked taken; made anew, it is spelled as a new name is.
     target.path = internal::Child(target.parent, internal::UpperAscii(LastComponent(target.path)));
@@ -120,7 +120,7 @@ int BreakStaleLock(std::string_view lock_name, bool* unbreakable) {
     return kAccessDenied;
   }
   if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
-  if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false);
+  if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false, lock.path);
   return kOk;
 }
 

@@ -12,12 +12,29 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_files_internal.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/failure_note.h"
 
 namespace platform::dos {
 
 namespace {
 
 OpenObserver open_observer;
+
+using internal::Resolved;
+
+// A check's refusal, noted with the errno that stands for it.
+int Refuse(const std::string& path, int host_errno, int error) {
+  NoteFailure(path, host_errno, error);
+  return error;
+}
+
+// What the checks say of a name that is there but no regular file: a directory, or something
+// else in its place (a FIFO, a device), which has no errno of its own.
+int NotRegular(const Resolved& target) {
+  if (S_ISDIR(target.info.st_mode)) return Refuse(target.file, EISDIR, kAccessDenied);
+  ClearFailure();
+  return kAccessDenied;
+}
 
 }  // namespace
 
@@ -33,8 +50,9 @@ void NotifyOpen(std::string_view dos_name, const std::string& host_path) {
 
 int CheckFolderWritable(const std::string& folder) {
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-  return HasWriteBit(info.st_mode) ? kOk : kAccessDenied;
+  if (stat(folder.c_str(), &info) != 0) return Refuse(folder, errno, kPathNotFound);
+  if (!S_ISDIR(info.st_mode)) return Refuse(folder, ENOTDIR, kPathNotFound);
+  return HasWriteBit(info.st_mode) ? kOk : Refuse(folder, EACCES, kAccessDenied);
 }
 
 int CheckOneName(const Resolved& target, const char* done) {
@@ -54,17 +72,18 @@ int CheckMayRead(const Resolved& target) {
 
 int CheckReadable(const Resolved& target) {
   if (target.error != kOk) return target.error;
-  if (!target.exists) return kFileNotFound;
-  if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
-  if (!internal::HasReadBit(target.info.st_mode)) return kAccessDenied;
+  if (!target.exists) return Refuse(target.file, ENOENT, kFileNotFound);
+  if (!S_ISREG(target.info.st_mode)) return NotRegular(target);
+  if (!internal::HasReadBit(target.info.st_mode)) return Refuse(target.file, EACCES, kAccessDenied);
   return CheckMayRead(target);
 }
 
 int CheckWritable(const Resolved& target, const std::string& folder) {
   if (target.error != kOk) return target.error;
   if (target.exists) {
-    if (!S_ISREG(target.info.st_mode)) return kAccessDenied;
-    if (!internal::HasWriteBit(target.info.st_mode)) return kAccessDenied;
+    if (!S_ISREG(target.info.st_mode)) return NotRegular(target);
+    if (!internal::HasWriteBit(target.info.st_mode))
+      return Refuse(target.file, EACCES, kAccessDenied);
   }
   return internal::CheckFolderWritable(folder);
 }
@@ -72,7 +91,7 @@ int CheckWritable(const Resolved& target, const std::string& folder) {
 int CheckReplaceable(const Resolved& target, Reach reach) {
   if (int error = CheckWritable(target, target.file_parent); error != kOk) return error;
   if (target.exists && faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
-    return kAccessDenied;
+    return Refuse(target.file, errno, kAccessDenied);
   if (reach == Reach::kReplace) {
     if (int error = CheckOneName(target, "replaced"); error != kOk) return error;
   }
@@ -82,7 +101,7 @@ int CheckReplaceable(const Resolved& target, Reach reach) {
 int OpenRegular(const std::string& path, int flags, bool writing, int* error) {
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
-    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing);
+    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing, path);
     return -1;
   }
   struct stat info;
@@ -102,7 +121,7 @@ int OpenStream(const std::string& path, int flags, const char* mode, bool writin
   if (fd < 0) return error;
   std::FILE* stream = fdopen(fd, mode);
   if (stream == nullptr) {
-    int error = internal::ErrorFromErrno(errno, writing);
+    int error = internal::ErrorFromErrno(errno, writing, path);
     close(fd);
     return error;
   }

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/failure_note.h"
 
 namespace platform::dos {
 
@@ -40,8 +41,10 @@ namespace internal {
 
 Resolved Resolve(std::string_view dos_name, Last last) {
   Resolved out;
+  // A name refused before any host path: no failure of the host's to name.
   if (dos_name.empty() || dos_name.size() > kMaxNameLength ||
       dos_name.find('\0') != std::string_view::npos) {
+    ClearFailure();
     out.error = kPathNotFound;
     return out;
   }
@@ -54,6 +57,7 @@ Resolved Resolve(std::string_view dos_name, Last last) {
     rest = dos_name.substr(2);
   }
   if (drive == nullptr) {
+    ClearFailure();
     out.error = kPathNotFound;
     return out;
   }
@@ -79,6 +83,8 @@ Resolved Resolve(std::string_view dos_name, Last last) {
     }
     if (!found || !IsDirectory(JoinHost(folder, {*found}, 1))) {
       out.error = kPathNotFound;
+      NoteFailure(JoinHost(folder, {found ? *found : UpperAscii(part)}, 1),
+                  found ? ENOTDIR : ENOENT, out.error);
       return out;
     }
     host.push_back(*found);
@@ -90,7 +96,8 @@ Resolved Resolve(std::string_view dos_name, Last last) {
   out.file_parent = ParentOf(out.file);
   out.exists = lstat(out.file.c_str(), &out.info) == 0;
   // A name that could not be looked at is not missing.
-  if (!out.exists && errno != ENOENT && errno != ENOTDIR) out.error = ErrorFromErrno(errno, false);
+  if (!out.exists && errno != ENOENT && errno != ENOTDIR)
+    out.error = ErrorFromErrno(errno, false, out.file);
   return out;
 }
 

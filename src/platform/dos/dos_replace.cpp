@@ -118,7 +118,7 @@ int CreateWorkFile(const std::string& target, std::string* work, int* fd) {
       *fd = opened;
       return kOk;
     }
-    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true);
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true, target);
   }
   return kAccessDenied;
 }

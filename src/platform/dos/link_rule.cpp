@@ -70,7 +70,7 @@ int FollowLinks(const std::string& trusted_root, const std::vector<std::string>&
     const std::string next = Child(current, part);
     struct stat info;
     if (lstat(next.c_str(), &info) != 0) {
-      if (errno != ENOENT && errno != ENOTDIR) return ErrorFromErrno(errno, false);
+      if (errno != ENOENT && errno != ENOTDIR) return ErrorFromErrno(errno, false, next);
       // A missing name: the file that would be made there, below a folder that is there.
       if (!left.empty()) return kPathNotFound;
       current = next;
@@ -92,7 +92,7 @@ int FollowLinks(const std::string& trusted_root, const std::vector<std::string>&
     std::vector<char> target(static_cast<std::size_t>(info.st_size) + PATH_MAX);
     const ssize_t length = readlink(next.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size())
-      return ErrorFromErrno(length < 0 ? errno : ENAMETOOLONG, false);
+      return ErrorFromErrno(length < 0 ? errno : ENAMETOOLONG, false, next);
     const std::string_view text(target.data(), static_cast<std::size_t>(length));
     std::vector<std::string> parts = SplitComponents(text, "/");
     left.insert(left.begin(), parts.begin(), parts.end());

@@ -133,7 +133,8 @@ std::optional<std::string> LookUpSpelling(const std::string& directory, const st
     if (burst_depth > 0 && !ListedInBurst(directory)) folders_listed_in_burst.push_back(directory);
     return best;
   }
-  if (listed != ENOENT && listed != ENOTDIR) *error = internal::ErrorFromErrno(listed, false);
+  if (listed != ENOENT && listed != ENOTDIR)
+    *error = internal::ErrorFromErrno(listed, false, directory);
   return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_files_internal.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/failure_note.h"
 #include "platform/dos/held_locks_internal.h"
 
 namespace platform::dos {
@@ -74,21 +75,21 @@ bool LinkExclusive(const std::string& from, const std::string& to) {
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (RenameExclusive(from, to)) return kOk;
   if (errno == EEXIST) return kAccessDenied;
-  if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
+  if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true, to);
   // A file system without the no-replace rename: a hard link fails on an existing name too.
   if (LinkExclusive(from, to)) {
     internal::WhileBusy([&] { return unlink(from.c_str()) == 0; });
     return kOk;
   }
   if (errno == EEXIST) return kAccessDenied;
-  if (errno != EPERM && !Unsupported(errno)) return internal::ErrorFromErrno(errno, true);
+  if (errno != EPERM && !Unsupported(errno)) return internal::ErrorFromErrno(errno, true, to);
   // Nor hard links (FAT, SMB): the name is looked at once more and the work file renamed to it.
   // Readers that honour the lock still see no file or the whole new one; only a writer that
   // ignores the lock and makes the name in the moment between could have its file replaced.
   struct stat info;
   if (lstat(to.c_str(), &info) == 0 || errno != ENOENT) return kAccessDenied;
   if (!internal::WhileBusy([&] { return rename(from.c_str(), to.c_str()) == 0; }))
-    return internal::ErrorFromErrno(errno, true);
+    return internal::ErrorFromErrno(errno, true, to);
   return kOk;
 }
 
@@ -203,7 +204,7 @@ int TextWriter::StartWorkFile() {
   platform::NoteWorkFile(work_);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
-    const int error = internal::ErrorFromErrno(errno, true);
+    const int error = internal::ErrorFromErrno(errno, true, target_);
     close(fd);
     unlink(work_.c_str());
     platform::ForgetWorkFile(work_);
@@ -230,6 +231,8 @@ int TextWriter::WriteLine(std::string_view text) {
 
 // Gives up the text and keeps the error for every later call.
 int TextWriter::Fail(int error) {
+  // The call that failed to write set errno; giving up calls more.
+  if (error == kDiskWriteError && errno != 0) NoteFailure(target_, errno, error);
   GiveUp();
   error_ = error;
   return error;
@@ -346,7 +349,7 @@ int TextWriter::PutInPlace() {
     return RenameNoReplace(work_, target_);
   }
   if (!internal::WhileBusy([&] { return rename(work_.c_str(), target_.c_str()) == 0; }))
-    return internal::ErrorFromErrno(errno, true);
+    return internal::ErrorFromErrno(errno, true, target_);
   return kOk;
 }
 

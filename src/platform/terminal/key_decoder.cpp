@@ -14,6 +14,8 @@ constexpr char kEscByte = '\x1b';
 constexpr std::size_t kLongestSequence = 64;
 constexpr std::size_t kLongestString = 4096;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
+// An old-style (X10) mouse report: Esc [ M, then the button, column and row, a byte each.
+constexpr std::size_t kMouseReportLength = 6;
 
 KeyPress Extended(int scan) {
   return KeyPress{0, static_cast<std::uint8_t>(scan)};
@@ -211,12 +213,33 @@ std::optional<KeyPress> PcKeyOfCharacter(char32_t ch) {
   return KeyPress{*byte, 0};
 }
 
-std::optional<std::uint8_t> AltLetterScan(char32_t letter) {
+std::optional<KeyPress> AltKeyOfCharacter(char32_t ch) {
   // Scan codes of the letter keys, row by row of the keyboard: Q-P 16-25, A-L 30-38, Z-M 44-50.
-  static constexpr std::uint8_t kScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (letter >= U'a' && letter <= U'z') return kScans[letter - U'a'];
-  if (letter >= U'A' && letter <= U'Z') return kScans[letter - U'A'];
+  static constexpr std::uint8_t kLetterScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                    36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                    31, 20, 22, 47, 17, 45, 21, 44};
+  if (ch >= U'a' && ch <= U'z') return Extended(kLetterScans[ch - U'a']);
+  if (ch >= U'A' && ch <= U'Z') return Extended(kLetterScans[ch - U'A']);
+  // The other keys that type characters, each with its shifted character (or the other one it
+  // sends), and what Alt and the key give: the digits' row from 1 to 0, the signs, then Tab,
+  // Enter (CR or LF) and Backspace (DEL or BS).
+  struct AltKey {
+    char plain, shifted;
+    std::uint8_t scan;
+  };
+  static constexpr AltKey kKeys[] = {
+      {'1', '!', 120}, {'2', '@', 121},   {'3', '#', 122},  {'4', '$', 123},    {'5', '%', 124},
+      {'6', '^', 125}, {'7', '&', 126},   {'8', '*', 127},  {'9', '(', 128},    {'0', ')', 129},
+      {'-', '_', 130}, {'=', '+', 131},   {'[', '{', 26},   {']', '}', 27},     {';', ':', 39},
+      {'\'', '"', 40}, {'`', '~', 41},    {'\\', '|', 43},  {',', '<', 51},     {'.', '>', 52},
+      {'/', '?', 53},  {'\t', '\t', 165}, {'\r', '\n', 28}, {'\x7f', '\b', 14},
+  };
+  for (const AltKey& key : kKeys) {
+    if (ch == static_cast<unsigned char>(key.plain) ||
+        ch == static_cast<unsigned char>(key.shifted))
+      return Extended(key.scan);
+  }
+  if (ch == ' ') return KeyPress{' ', 0};  // Alt+Space is the space on the PC
   return std::nullopt;
 }
 
@@ -239,6 +262,10 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> sequences, bool utf8, const Uppe
     : sequences_(std::move(sequences)), utf8_(utf8), upper_half_(upper_half) {}
 
 void KeyDecoder::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (string_end_cut_ && buffer_.empty() && skip_ == Skip::kNone && bytes.front() == '\\')
+    bytes.remove_prefix(1);
+  string_end_cut_ = false;
   buffer_.append(bytes);
   paste_end_cut_ = false;
 }
@@ -323,10 +350,11 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
   if (at + 1 == end) return timed_out ? Scan{Scan::kEscape, 1, {}} : Scan{};
   const auto intro = static_cast<unsigned char>(buffer_[at + 1]);
 
-  // Esc and a letter that came alone, cut off by the delay, is Alt and the letter, even where
-  // the letter could have begun a sequence.
-  if (timed_out && at + 2 == end && AltLetterScan(intro))
-    return {Scan::kKey, 2, Extended(*AltLetterScan(intro))};
+  // Esc and a character that came alone, cut off by the delay, is Alt and its key, even where
+  // the character could have begun a sequence ([, O, ], P ...).
+  if (timed_out && at + 2 == end) {
+    if (std::optional<KeyPress> key = AltKeyOfCharacter(intro)) return {Scan::kKey, 2, key};
+  }
 
   if (intro == '[') return ScanCsi(at, timed_out);
   if (intro == 'O') return ScanSs3(at, timed_out);
@@ -334,12 +362,12 @@ KeyDecoder::Scan KeyDecoder::ScanCommonSequence(std::size_t at, bool timed_out) 
     return ScanControlString(at, timed_out);
   if (intro == 0x1b) return ScanAltSequence(at, timed_out);
 
-  // Esc and a character: Alt and a letter, or else the Esc key and then that character.
+  // Esc and a character: Alt and its key, or nothing where the PC has no Alt key for it.
   char32_t ch = 0;
   std::size_t length = ScanCharacter(at + 1, timed_out, ch);
   if (length == 0) return {};
-  if (std::optional<std::uint8_t> scan = AltLetterScan(ch)) return {Scan::kKey, 2, Extended(*scan)};
-  return {Scan::kEscape, 1, {}};
+  std::optional<KeyPress> key = AltKeyOfCharacter(ch);
+  return {key ? Scan::kKey : Scan::kIgnored, 1 + length, key};
 }
 
 KeyDecoder::Scan KeyDecoder::Unfinished(std::size_t at, bool timed_out) const {
@@ -357,6 +385,10 @@ KeyDecoder::Scan KeyDecoder::ScanCsi(std::size_t at, bool timed_out) const {
     if (!IsFinal(f)) return ignored(i + 1 - at);
     if (f >= 'A' && f <= 'E') return {Scan::kKey, 4, FunctionKey(f - 'A' + 1, 0)};
     return ignored(4);
+  }
+  if (i < end && byte(i) == 'M') {  // an old-style mouse report: CSI M and three bytes
+    if (end - at < kMouseReportLength) return Unfinished(at, timed_out);
+    return ignored(kMouseReportLength);
   }
   const bool private_marker = i < end && byte(i) >= 0x3C && byte(i) <= 0x3F;
   const std::size_t parameters_start = i;
@@ -437,6 +469,10 @@ std::optional<DecodedKey> KeyDecoder::Decode(bool timed_out) {
       }
       const Scan scan = ScanSequence(0, timed_out);
       if (scan.kind == Scan::kNeedMore) return std::nullopt;
+      // A string cut by the delay right after the Esc of its terminator.
+      if (timed_out && scan.kind == Scan::kIgnored && scan.length == buffer_.size() &&
+          scan.length > 1 && buffer_.back() == kEscByte)
+        string_end_cut_ = true;
       buffer_.erase(0, scan.length);
       if (std::optional<DecodedKey> key = TakeSequence(scan)) return key;
       continue;
@@ -469,9 +505,16 @@ bool KeyDecoder::DropSkipped(bool timed_out) {
     buffer_.clear();
     return true;
   }
-  if (buffer_[stop] == kEscByte && stop + 1 == buffer_.size() && !timed_out) {
-    buffer_.erase(0, stop);
-    return false;
+  if (buffer_[stop] == kEscByte && stop + 1 == buffer_.size()) {
+    if (!timed_out) {
+      buffer_.erase(0, stop);
+      return false;
+    }
+    // The delay cut it after the Esc of its terminator: that Esc is the string's, not a key.
+    buffer_.clear();
+    skip_ = Skip::kNone;
+    string_end_cut_ = true;
+    return true;
   }
   std::size_t length = stop;
   if (buffer_[stop] != kEscByte) {

@@ -1,8 +1,9 @@
 // The bytes a terminal sends turned into what a PC keyboard gives: the terminal type's own key
 // sequences, the forms common terminals send whatever their type says (xterm's and the VT220's
 // CSI and SS3 keys with modifiers, rxvt's, the Linux console's), typed characters in UTF-8 or in
-// an 8-bit character set, and bracketed pastes. Every other well-formed escape sequence is
-// consumed whole and ignored; only a lone Esc is Esc.
+// an 8-bit character set, Esc and a character as Alt and its key, and bracketed pastes. Every
+// other well-formed escape sequence (old-style mouse reports with their three bytes among them)
+// is consumed whole and ignored; only a lone Esc is Esc.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,13 @@ KeyNaming KeyNamingOfTerminal(std::string_view term);
 
 // The PC key for a typed character. Nothing for a character code page 437 lacks.
 std::optional<KeyPress> PcKeyOfCharacter(char32_t ch);
-// The PC scan code of Alt and a letter (either case): Alt+Q 16 ... Alt+M 50.
-std::optional<std::uint8_t> AltLetterScan(char32_t letter);
+// What the PC gives for Alt and the key that types a character, on the US layout whose keys
+// the PC's scan codes name (a shifted character is its key's: Alt+Shift+1 is Alt+1): Alt and a
+// letter 16-50 (Alt+Q 16 ... Alt+M 50), a digit 120-129 (Alt+1 120 ... Alt+0 129), - 130, = 131,
+// [ 26, ] 27, ; 39, ' 40, ` 41, \ 43, comma 51, . 52, / 53, Enter 28, Backspace 14, Tab 165,
+// and Space the space itself. Nothing for a character without an Alt key (Esc, other controls,
+// characters beyond ASCII).
+std::optional<KeyPress> AltKeyOfCharacter(char32_t ch);
 // The PC key for function key n (1-63) as the terminal type numbers them.
 std::optional<KeyPress> PcFunctionKey(int n, KeyNaming naming);
 
@@ -59,7 +65,8 @@ class KeyDecoder {
   // or the rest of a sequence too long to hold is still being dropped.
   bool Waiting() const { return (!buffer_.empty() && !paste_end_cut_) || skip_ != Skip::kNone; }
   // The escape delay has passed without a further byte: a lone Esc is Esc, Esc and one
-  // character Alt and that key, a cut escape sequence is dropped, a cut UTF-8 character gives
+  // character Alt and that key, a cut escape sequence is dropped (a string cut after the Esc of
+  // its terminator also takes the backslash that may still come), a cut UTF-8 character gives
   // its bytes as the 8-bit characters they are. In a paste, the start of its end marker waits
   // for the rest however long it takes.
   void TimeOut();
@@ -113,6 +120,9 @@ class KeyDecoder {
   bool in_paste_ = false;
   bool paste_after_cr_ = false;  // the last pasted character was a CR (a CR LF is one line end)
   bool paste_end_cut_ = false;   // the bytes held are the start of a paste's end, past the delay
+  // A string was dropped at the delay with the Esc of its terminator (Esc and a backslash)
+  // last: a backslash that comes next is the rest of it.
+  bool string_end_cut_ = false;
 };
 
 }  // namespace platform

@@ -166,23 +166,24 @@ void TerminalFrontEnd::SetUpKeys(const char* term) {
 }
 
 void TerminalFrontEnd::SetUpColours() {
+  // The palette is never changed here, so nothing resets it: curses would send orig_colors
+  // (xterm's ESC ] 104) when it takes the terminal again after a stop, and drop a palette the
+  // user set.
+  SendNothingFor("oc");
   if (!NoColourAsked(std::getenv("NO_COLOR")) && has_colors() && start_color() == OK)
     mode_ = COLORS >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
   // Eight colours make 64 combinations of text colour and background, one more than the pairs
   // a terminal with 64 gives beside pair 0. Pair 0 is then light grey on black, sent as those
   // colours. A terminal that erases in its own colours rather than the background set
-  // (without back_color_erase) is sent blanks instead: its own need not be grey on black.
+  // (without back_color_erase) is sent blanks instead by curses itself, as these are not the
+  // terminal's own colours.
   if (mode_ == ColourMode::kEight && COLOR_PAIRS <= 64 &&
-      assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) {
+      assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK)
     grey_on_black_is_pair_0_ = true;
-    if (!back_color_erase) {
-      clear_screen = nullptr;
-      clr_eos = nullptr;
-      clr_eol = nullptr;
-      clr_bol = nullptr;
-      erase_chars = nullptr;
-    }
-  }
+  // A terminal whose return to its own colours (op) ends bold and blinking too (xterm-color's
+  // ESC [ m) would lose them on every cell drawn after a change to pair 0, as curses sends op
+  // after the attributes. Without op, pair 0's colours are set as any other pair's are.
+  if (mode_ != ColourMode::kNone && EndsAttributes(Capability("op"))) SendNothingFor("op");
 }
 
 short TerminalFrontEnd::PairOf(int fg, int bg) {

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +79,33 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 const char* Capability(const char* name) {
   const char* value = tigetstr(name);
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+void SendNothingFor(const char* name) {
+  char* value = tigetstr(name);
+  if (value != nullptr && value != reinterpret_cast<char*>(-1)) value[0] = '\0';
+}
+
+bool EndsAttributes(const char* sequence) {
+  if (sequence == nullptr) return false;
+  const std::string_view text = sequence;
+  for (std::size_t at = text.find("\x1b["); at != std::string_view::npos;
+       at = text.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+    if (end == text.size() || text[end] != 'm') continue;
+    // Each parameter: empty or all zeros is the reset.
+    const std::string_view parameters = text.substr(at + 2, end - at - 2);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t stop = std::min(parameters.find(';', start), parameters.size());
+      const std::string_view parameter = parameters.substr(start, stop - start);
+      if (parameter.find_first_not_of('0') == std::string_view::npos) return true;
+      if (stop == parameters.size()) break;
+      start = stop + 1;
+    }
+  }
+  return false;
 }
 
 std::vector<KeySequence> TerminfoSequences(KeyNaming naming) {

@@ -89,7 +89,8 @@ TEST(BatchFrontEnd, PrintsTheScreenAtEachWaitForAKeyOrALineAndAtTheEnd) {
        "r",
        {DemoScreen(), DemoScreen({{10, "114"}, {11, "Runtime error 2 at Demo C:\\MISSING.TXT."}})},
        2,
-       "Runtime error 2 at Demo C:\\MISSING.TXT.\n"},
+       "Runtime error 2 at Demo C:\\MISSING.TXT.\n"
+       "MIRECFG.EXE: on this host /MISSING.TXT: No such file or directory.\n"},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -151,11 +151,28 @@ TEST(KeyDecoder, TheFunctionKeysInEveryCommonForm) {
   });
 }
 
-TEST(KeyDecoder, AltIsEscBeforeALetterOrAKey) {
+TEST(KeyDecoder, AltIsEscBeforeACharacterOrAKey) {
   ExpectDecoded({
       {{"\x1bq"}, "0+16"},
       {{"\x1bQ"}, "0+16"},
       {{"\x1bm"}, "0+50"},
+      // the digits, signs and keys that have Alt keys on the PC, shifted as their keys
+      {{"\x1b"
+        "1\x1b"
+        "0\x1b!\x1b)"},
+       "0+120 0+129 0+120 0+129"},
+      {{"\x1b-\x1b=\x1b+"}, "0+130 0+131 0+131"},
+      // Esc [ and Esc _ with more after them begin a sequence and a string, never Alt keys
+      {{"\x1b[x"}, ""},
+      {{"\x1b_x\x1b\\"}, ""},
+      {{"\x1b{\x1b}\x1b;\x1b'\x1b`\x1b~\x1b\\\x1b|\x1b,\x1b.\x1b/\x1b?"},
+       "0+26 0+27 0+39 0+40 0+41 0+41 0+43 0+43 0+51 0+52 0+53 0+53"},
+      {{"\x1b\r\x1b\n\x1b\x7f\x1b\b\x1b\t"}, "0+28 0+28 0+14 0+14 0+165"},
+      // Alt+Space is the space, as the PC gives it
+      {{"\x1b "}, "32"},
+      // a character without an Alt key on the PC: nothing, never Esc
+      {{"\x1b\xc3\xa9x"}, "120"},
+      {{"\x1b\x01x"}, "120"},
       {{"\x1b\x1b[A"}, "0+152"},
       {{"\x1b\x1bOP"}, "0+104"},
       {{"\x1b\x1b[24~"}, "0+140"},
@@ -164,12 +181,6 @@ TEST(KeyDecoder, AltIsEscBeforeALetterOrAKey) {
       {{"\x1b\x1b\x1b"}, "27"},
       {{"\x1b\x1b\x1b[A"}, "27 0+152"},
       {{"\x1b\x1b\x1b", kDelay}, "27 27 27"},
-      // Esc and a character that is no letter are the two keys
-      {{"\x1b"
-        "1"},
-       "27 49"},
-      {{"\x1b\r"}, "27 13"},
-      {{"\x1b\x7f"}, "27 8"},
   });
 }
 
@@ -190,6 +201,12 @@ TEST(KeyDecoder, OtherSequencesAreConsumedWholeAndIgnored) {
       {{"\x1b]0;title\x1b[A"}, "0+72"},
       // a sequence broken by a control character is dropped up to it
       {{"\x1b[1;\rx"}, "13 120"},
+      // an old-style mouse report with its three bytes (32 and more, 128 and more far out),
+      // whole, in parts, or cut by the delay
+      {{"\x1b[M !!x"}, "120"},
+      {{"\x1b[M`\xff\xc3x"}, "120"},
+      {{"\x1b[M", " !", "!x"}, "120"},
+      {{"\x1b[M !", kDelay, "x"}, "120"},
   });
 }
 
@@ -204,8 +221,13 @@ TEST(KeyDecoder, ASequenceTooLongIsDroppedToItsEndWithBoundedBuffering) {
       // the delay or a new sequence ends it too
       {{"\x1b[" + parameters, kDelay, "x"}, "120"},
       {{"\x1b]0;" + text, kDelay, "x"}, "120"},
-      {{"\x1b]0;" + text, "q\x1b", kDelay}, "27"},
       {{"\x1b]0;" + text, "q\x1b[A"}, "0+72"},
+      // its terminator cut after the Esc by the delay: no Esc, and the backslash after it is
+      // the rest of the string
+      {{"\x1b]0;" + text, "q\x1b", kDelay}, ""},
+      {{"\x1b]0;" + text, "q\x1b", kDelay, "\\x"}, "120"},
+      {{"\x1bP" + text, "q\x1b", kDelay, kDelay, "\\", "x"}, "120"},
+      {{"\x1b]0;" + text, "q\x1b", kDelay, "x\\"}, "120 92"},
   });
 }
 
@@ -221,13 +243,20 @@ TEST(KeyDecoder, ALoneEscIsEscOnceTheDelayHasPassed) {
       {{"\x1b]0;ti", "tle\x07", "x"}, "120"},
       {{"\xc3", "\xa9"}, "130"},
       // a sequence cut short by the delay is dropped, never Esc
-      {{"\x1b[", kDelay, "A"}, "65"},
       {{"\x1b[1;5", kDelay}, ""},
       {{"\x1b[[", kDelay}, ""},
       {{"\x1b]0;title", kDelay, "x"}, "120"},
-      // Esc and a letter alone is Alt and the letter, also one that can start a sequence
+      {{"\x1b]0;title\x1b", kDelay}, ""},
+      {{"\x1b]0;title\x1b", kDelay, "\\x"}, "120"},
+      // Esc and a character alone is Alt and its key, also one that can start a sequence
       {{"\x1bO", kDelay}, "0+24"},
       {{"\x1bP", kDelay}, "0+25"},
+      {{"\x1b[", kDelay, "A"}, "0+26 65"},
+      {{"\x1b]", kDelay}, "0+27"},
+      {{"\x1b_", kDelay}, "0+130"},
+      {{"\x1b^", kDelay}, "0+125"},
+      {{"\x1b", "1"}, "0+120"},
+      {{"\x1b", "\xc3", "\xa9", "x"}, "120"},
   });
 }
 

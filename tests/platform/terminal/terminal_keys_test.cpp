@@ -97,14 +97,53 @@ TEST(TerminalKeys, TypedCharactersBecomePcKeys) {
   }
 }
 
-TEST(TerminalKeys, AltLettersGiveTheLetterKeysScanCodes) {
-  const std::pair<char32_t, std::optional<std::uint8_t>> cases[] = {
-      {U'q', 16}, {U'Q', 16}, {U'w', 17}, {U'p', 25}, {U'a', 30},           {U'l', 38},
-      {U'z', 44}, {U'c', 46}, {U'm', 50}, {U'M', 50}, {U'1', std::nullopt}, {U'[', std::nullopt},
+TEST(TerminalKeys, AltAndACharacterGiveThePcsAltKeys) {
+  const std::pair<char32_t, const char*> cases[] = {
+      // the letters by their keys' scan codes
+      {U'q', "0+16"},
+      {U'Q', "0+16"},
+      {U'w', "0+17"},
+      {U'p', "0+25"},
+      {U'a', "0+30"},
+      {U'l', "0+38"},
+      {U'z', "0+44"},
+      {U'c', "0+46"},
+      {U'm', "0+50"},
+      {U'M', "0+50"},
+      // the digits' row, and a shifted character as its key
+      {U'1', "0+120"},
+      {U'9', "0+128"},
+      {U'0', "0+129"},
+      {U'@', "0+121"},
+      {U'-', "0+130"},
+      {U'=', "0+131"},
+      {U'+', "0+131"},
+      // the signs beside the letters
+      {U'[', "0+26"},
+      {U']', "0+27"},
+      {U';', "0+39"},
+      {U'"', "0+40"},
+      {U'`', "0+41"},
+      {U'\\', "0+43"},
+      {U',', "0+51"},
+      {U'.', "0+52"},
+      {U'?', "0+53"},
+      // Enter, Backspace, Tab, and Space, which is the space itself
+      {U'\r', "0+28"},
+      {U'\n', "0+28"},
+      {127, "0+14"},
+      {8, "0+14"},
+      {9, "0+165"},
+      {U' ', "32"},
+      // none for Esc, other controls, and characters beyond ASCII
+      {27, "none"},
+      {1, "none"},
+      {0, "none"},
+      {U'é', "none"},
   };
-  for (const auto& [letter, scan] : cases) {
-    SCOPED_TRACE(static_cast<char>(letter));
-    EXPECT_EQ(platform::AltLetterScan(letter), scan);
+  for (const auto& [ch, pc] : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(ch));
+    EXPECT_EQ(Shown(platform::AltKeyOfCharacter(ch)), pc);
   }
 }
 

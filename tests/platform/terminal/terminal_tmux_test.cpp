@@ -126,10 +126,13 @@ class TerminalDemo : public ::testing::Test {
 };
 
 TEST_F(TerminalDemo, ShowsEveryColourBlinkingAndTheGlyphsInSixteenAndInEightColours) {
-  // An empty NO_COLOR asks for nothing.
+  // An empty NO_COLOR asks for nothing. xterm-color and nsterm-16color return to the terminal's
+  // own colours with ESC [ m and ESC [ 0 m, which end bold and blinking too.
   const std::vector<std::string> cases[] = {
       {"TERM=tmux-256color", kDemoDrives},
       {"TERM=screen", kDemoDrives},
+      {"TERM=xterm-color", kDemoDrives},
+      {"TERM=nsterm-16color", kDemoDrives},
       {"TERM=tmux-256color", kDemoDrives, "NO_COLOR="},
   };
   for (const std::vector<std::string>& env : cases) {
@@ -143,7 +146,9 @@ TEST_F(TerminalDemo, ShowsEveryColourBlinkingAndTheGlyphsInSixteenAndInEightColo
       EXPECT_EQ(screen.RowText(row.row), row.text);
       EXPECT_EQ(screen.RowColours(row.row), row.colours);
       EXPECT_EQ(screen.RowBackgrounds(row.row), row.backgrounds);
-      EXPECT_EQ(screen.RowBlinks(row.row), row.blinks);
+      // xterm-color has no blinking to show (no blink in its entry).
+      const bool blinks = env.front() != "TERM=xterm-color";
+      EXPECT_EQ(screen.RowBlinks(row.row), blinks ? row.blinks : Repeat('.', 80));
     }
     EXPECT_EQ(session.Cursor(), std::make_pair(1, 10));
   }
@@ -257,7 +262,10 @@ TEST_F(TerminalDemo, ARunTimeErrorStaysOnTheLastScreenOnce) {
   TermScreen screen = session_.Capture();
   EXPECT_EQ(screen.RowText(10), "114");
   EXPECT_EQ(screen.RowText(11), "Runtime error 2 at Demo C:\\MISSING.TXT.");
-  EXPECT_EQ(screen.RowText(12), "MARK 2");
+  // What the host said follows below the screen, once.
+  EXPECT_EQ(screen.RowText(12),
+            "MIRECFG.EXE: on this host /MISSING.TXT: No such file or directory.");
+  EXPECT_EQ(screen.RowText(13), "MARK 2");
   ExpectTerminalGivenBack();
 }
 
@@ -398,8 +406,9 @@ TEST(TerminalColours, EveryTextColourOnEveryBackgroundShowsAsInSixteenColours) {
               Repeat(static_cast<char>('0' + background), 16));
   }
   // Types with eight colours and 64 colour pairs: bright text is bold on a pair of its base
-  // colour, and the 64 pairs cover all 128 combinations.
-  for (const std::string term : {"xterm", "screen", "linux", "putty", "ansi"}) {
+  // colour, and the 64 pairs cover all 128 combinations; also where the return to the
+  // terminal's own colours ends bold (xterm-color).
+  for (const std::string term : {"xterm", "screen", "linux", "putty", "ansi", "xterm-color"}) {
     SCOPED_TRACE(term);
     if (!KnownTerminalType(term)) {
       ADD_FAILURE() << "no terminfo entry for " << term << " (ncurses-term)";
@@ -481,12 +490,15 @@ TEST(TerminalCursor, TheUnderlineAndTheBlockAreTheTerminalsShapesAndItsOwnComesB
 
 namespace {
 
+// As an xterm (whose terminfo entry resets the palette with ESC ] 104), and nothing the program
+// sends resets the palette: it never changes it.
 TEST(TerminalJobControl, CtrlZGivesTheTerminalBackAndFgBringsTheScreenBack) {
   testing_support::TempTree tree;
   TmuxSession session;
-  session.Start("env PS1='PROMPT$ ' bash --norc --noprofile -i", tree.root(), {kDemoDrives});
+  session.StartRecorded("env PS1='PROMPT$ ' bash --norc --noprofile -i", tree.root(), {kDemoDrives},
+                        tree.Host("output"));
   ASSERT_TRUE(session.WaitForText("PROMPT$"));
-  session.SendText(kDemo);
+  session.SendText("TERM=xterm-256color " + kDemo);
   session.SendKeys({"Enter"});
   ASSERT_TRUE(session.WaitForText("Keys: x ends")) << session.Capture().Dump();
   const TermScreen before = session.Capture();
@@ -518,6 +530,10 @@ TEST(TerminalJobControl, CtrlZGivesTheTerminalBackAndFgBringsTheScreenBack) {
   })) << session.Capture().Dump();
   session.SendKeys({"x"});
   EXPECT_TRUE(session.WaitForText("Bye.")) << session.Capture().Dump();
+  EXPECT_TRUE(session.WaitForText("PROMPT$ ")) << session.Capture().Dump();
+  const std::string output = testing_support::ReadHostFile(tree.Host("output"));
+  EXPECT_NE(output.find("Front end demo"), std::string::npos);
+  EXPECT_EQ(output.find("\x1b]104"), std::string::npos);
 }
 
 }  // namespace
