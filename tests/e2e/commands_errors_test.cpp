@@ -13,6 +13,7 @@
 #include "support/batch_run.h"
 #include "support/json_reader.h"
 #include "support/sample_tree.h"
+#include "support/shell_script.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -29,6 +30,7 @@ using testing_support::kNewsFile;
 using testing_support::kProgramFile;
 using testing_support::MakeSampleTree;
 using testing_support::ParseJson;
+using testing_support::ReadHostFile;
 using testing_support::RunInSampleTree;
 using testing_support::TempTree;
 using testing_support::TreeSnapshot;
@@ -147,6 +149,33 @@ TEST(Commands, ActionsWithoutAConfigurationTouchNothing) {
     EXPECT_NE(answer["lines"].items[0].text.find("Must configure Mirefen IGM before"),
               std::string::npos);
     EXPECT_EQ(TreeSnapshot(tree.root()), before);
+  }
+}
+
+// An answer that cannot be written whole (a full output, SIGPIPE ignored) is a failure: the command
+// says so on standard error and ends with 141, as batch mode does.
+TEST(Commands, AnAnswerThatCannotBeWrittenEndsWith141) {
+  TempTree tree;
+  MakeSampleTree(tree.root(), {"--config"});
+  struct Case {
+    const char* command;
+    const char* output;  // shell text after the command
+  };
+  const Case cases[] = {
+      {"status", "> /dev/full"},
+      {"status --json", "> /dev/full"},
+      {"report", "> /dev/full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.output);
+    const testing_support::ShellResult run = testing_support::RunBashScript(
+        tree.root(), "answer",
+        "trap '' PIPE\ncd " + testing_support::ShellQuote(tree.Host(kModuleDir)) +
+            "\nMIRECFG_DRIVES=C=" + testing_support::ShellQuote(tree.root()) + " ./MIRECFG.EXE " +
+            c.command + " " + c.output + " 2> errors.txt || echo \"status $?\"\n");
+    EXPECT_EQ(run.output, "status 141\n");
+    EXPECT_EQ(ReadHostFile(tree.Host(std::string(kModuleDir) + "/errors.txt")),
+              "MIRECFG.EXE: the answer could not be written whole.\n");
   }
 }
 
