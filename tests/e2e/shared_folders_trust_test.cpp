@@ -227,6 +227,45 @@ TEST(SharedFoldersTrust, DirectionsReachNoFurtherThanTheirOwner) {
   EXPECT_EQ(shared.Names("SYSTEM"), std::vector<std::string>{});
 }
 
+// A folder on the way that another account owns (LORD's folder, here the node's) makes that
+// account steer the run beside the configuration's owner: it could have put another module
+// folder there. Root's Install then appends to the list only where both could themselves: to
+// the sysop's group-writable list, not to the sysop's own 0644 one, which the node may not write.
+TEST(SharedFoldersTrust, AFolderOnTheWayMakesItsOwnerSteer) {
+  REQUIRE_ACCOUNTS();
+  const uid_t sysop = UidOf(kSysopAccount);
+  struct Case {
+    const char* what;
+    mode_t list_mode;
+    int status;
+  };
+  const Case cases[] = {
+      {"a list the group may write", 0664, 0},
+      {"a list the sysop alone may write", 0644, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedTree shared;
+    SetAttributes(shared.Host(kLordDir), 02775, UidOf(kNodeAccount), BbsGid());
+    SetAttributes(shared.Host(kConfigFile), 0644, sysop, BbsGid());
+    const std::string list = shared.Host(kListFile);
+    WriteHostFile(list, kListWithoutEntry);
+    SetAttributes(list, c.list_mode, sysop, BbsGid());
+    WriteHostFile(shared.Host(kNewsFile), kNewsHeading);
+    SetAttributes(shared.Host(kNewsFile), 0664, sysop, BbsGid());
+    const SharedResult result = RunShared(shared, WithKeys("xIy\rxq"));
+    EXPECT_EQ(result.status, c.status) << result.errors;
+    if (c.status == 0) {
+      EXPECT_EQ(ReadHostFile(list), kListWithoutEntry + Lines(testing_support::kModuleEntry));
+    } else {
+      EXPECT_NE(result.errors.find(" lies beyond the reach of " + std::string(kNodeAccount)),
+                std::string::npos)
+          << result.errors;
+      EXPECT_EQ(ReadHostFile(list), kListWithoutEntry);
+    }
+  }
+}
+
 // A LORD folder without the sticky bit where the node may rename: the node renames its own
 // file over the work file while root's run holds it on disk (its fsync held 3 s). The run finds
 // the work name holding another file and puts nothing in place: run-time error 5, the list and

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
@@ -21,11 +22,10 @@ namespace {
 
 using testing_support::BatchResult;
 using testing_support::BatchRun;
+using testing_support::kModuleDir;
 using testing_support::TempTree;
 using testing_support::TermScreen;
 using testing_support::TmuxSession;
-
-const std::string kModule = "DOORS/LORD/MIREFEN";
 
 // ---- Standard error ----
 
@@ -43,7 +43,7 @@ TEST(SysopStart, StartedForNoGameItSaysWhereItLooked) {
   const std::string looked =
       "MIRECFG.EXE: MIREFEN.CFG was looked for in the program's own folder, ";
   const std::string bin = "C:\\USR\\BIN\\ (" + tree.Host("USR/BIN") + ")";
-  const std::string module = "C:\\DOORS\\LORD\\MIREFEN\\ (" + tree.Host(kModule) + ")";
+  const std::string module = "C:\\DOORS\\LORD\\MIREFEN\\ (" + tree.Host(kModuleDir) + ")";
   const std::string not_here = ", not in the folder you are in, ";
   const std::string link_here =
       "MIRECFG.EXE: to run it for the game here, start it by the MIRECFG.EXE in this folder: "
@@ -57,18 +57,18 @@ TEST(SysopStart, StartedForNoGameItSaysWhereItLooked) {
     std::string errors;
   };
   const Case cases[] = {
-      {"install found on PATH", kModule, "MIRECFG.EXE install", 10,
+      {"install found on PATH", kModuleDir, "MIRECFG.EXE install", 10,
        "  Must configure Mirefen IGM before Installing!",
        looked + bin + not_here + module + ", and is not there.\n" + link_here},
-      {"the screens found on PATH", kModule, "printf c | MIRECFG.EXE", 0, "",
+      {"the screens found on PATH", kModuleDir, "printf c | MIRECFG.EXE", 0, "",
        looked + bin + not_here + module + ", and is not there.\n" + link_here},
       {"the module's program from elsewhere", "HOME",
-       "printf c | " + tree.Host(kModule + "/MIRECFG.EXE"), 0, "",
+       "printf c | " + tree.Host(kModuleDir + "/MIRECFG.EXE"), 0, "",
        looked + module + not_here + "C:\\HOME\\ (" + tree.Host("HOME") +
            "), and is not there.\n"
            "MIRECFG.EXE: it runs for the game whose module folder that is; for another game, "
            "start it by the MIRECFG.EXE in that game's module folder.\n"},
-      {"the module's own link", kModule, "printf c | ./MIRECFG.EXE", 0, "", ""},
+      {"the module's own link", kModuleDir, "printf c | ./MIRECFG.EXE", 0, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,13 +101,13 @@ TEST(SysopErrors, ARunnerWhoMayNotWriteIsToldWhoAndWhatRefused) {
   run.program = "/usr/bin/setpriv";
   run.args = {"--reuid=" + std::to_string(nobody->pw_uid),
               "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "./MIRECFG.EXE"};
-  run.working_directory = tree.Host(kModule);
+  run.working_directory = tree.Host(kModuleDir);
   run.drives = "C=" + tree.root();
   run.keys = "\r";
   const BatchResult result = testing_support::RunBatch(run);
   EXPECT_EQ(result.status, 5);
   struct stat folder;
-  ASSERT_EQ(stat(tree.Host(kModule).c_str(), &folder), 0);
+  ASSERT_EQ(stat(tree.Host(kModuleDir).c_str(), &folder), 0);
   // The host's names, each copied before the next look-up reuses its storage.
   const std::string runner = nobody->pw_name, runner_group = getgrgid(nobody->pw_gid)->gr_name;
   const std::string owner = getpwuid(folder.st_uid)->pw_name;
@@ -115,9 +115,10 @@ TEST(SysopErrors, ARunnerWhoMayNotWriteIsToldWhoAndWhatRefused) {
   EXPECT_EQ(result.errors,
             "Runtime error 5 at LockFile C:\\DOORS\\LORD\\MIREFEN\\MIREFEN.CFX.\n"
             "MIRECFG.EXE: on this host " +
-                tree.Host(kModule + "/MIREFEN.CFX") + ": Permission denied; the program runs as " +
-                runner + " (uid " + std::to_string(nobody->pw_uid) + ", groups " + runner_group +
-                "); the folder " + tree.Host(kModule) + " belongs to " + owner + " (uid " +
+                tree.Host(kModuleDir + "/MIREFEN.CFX") +
+                ": Permission denied; the program runs as " + runner + " (uid " +
+                std::to_string(nobody->pw_uid) + ", groups " + runner_group + "); the folder " +
+                tree.Host(kModuleDir) + " belongs to " + owner + " (uid " +
                 std::to_string(folder.st_uid) + ") and group " + group + " (gid " +
                 std::to_string(folder.st_gid) + "), mode drwxr-xr-x.\n");
 }
@@ -129,7 +130,7 @@ class TerminalRun {
  public:
   TerminalRun(const std::string& term, const std::vector<std::string>& tree_options) {
     testing_support::MakeSampleTree(tree_.root(), tree_options);
-    tmux_.Start("./MIRECFG.EXE; echo \"EXIT=$?\"; exec sleep 600", tree_.Host(kModule),
+    tmux_.Start("./MIRECFG.EXE; echo \"EXIT=$?\"; exec sleep 600", tree_.Host(kModuleDir),
                 {"TERM=" + term, "MIRECFG_DRIVES=C=" + tree_.root(), "PATH=/usr/bin:/bin"});
   }
   // Waits for a text, then for the screen to stay the same a while.
@@ -151,7 +152,7 @@ class TerminalRun {
   TmuxSession& tmux() { return tmux_; }
   // The shell around the program has shown its exit status.
   bool Ended() { return tmux_.Capture().Text().find("EXIT=") != std::string::npos; }
-  std::string Config() const { return tree_.ReadFile(kModule + "/MIREFEN.CFG"); }
+  std::string Config() const { return tree_.ReadFile(kModuleDir + "/MIREFEN.CFG"); }
 
  private:
   TempTree tree_;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support/batch_run.h"
+#include "support/sample_tree.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -17,24 +18,6 @@ namespace testing_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr char kModule[] = "DOORS/LORD/MIREFEN";
-constexpr char kProgram[] = "DOORS/LORD/MIREFEN/MIRECFG.EXE";
-constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
-constexpr char kReport[] = "DOORS/LORD/MIREFEN/MF-USAGE.TXT";
-constexpr char kReportLock[] = "DOORS/LORD/MIREFEN/MF-USAGE.TXX";
-
-const std::string kPause = "    <PAUSE>";
-const std::string kMenuTitle = "     -=-=-=-= [ Mirefen Config v2.24 Beta ]-=-=-=-";
-const std::string kVersionQuestion = "  Do you want version number data added to the entry? [y/N]";
-const std::string kNextPage = "  Ready to display next screen of data ...";
-
-const std::vector<std::string> kListStart = {";LORD add-on list", "C:\\DOORS\\LORD\\ARENA.EXE *",
-                                             "`2The Arena"};
-const std::vector<std::string> kPeerEntry = {"C:\\DOORS\\LORD\\IGMS\\POND\\POND.EXE *",
-                                             "`3Peer's Pond"};
-const std::vector<std::string> kModuleEntry = {"C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *",
-                                               "`#Mirefen`0 v2.24 Beta"};
 
 // A lock on the list made on the server's side, and how long the program through the mount must
 // wait for it.
@@ -97,13 +80,13 @@ std::vector<std::string> LeftBehind(const std::string& root) {
 
 void RemakeFlowTree(const WritingFlow& flow, const std::string& scratch, const std::string& root) {
   // The first tree on this file system: the sample-tree maker puts the program in.
-  if (!fs::exists(root + "/" + kProgram)) MakeSampleTree(root);
+  if (!fs::exists(root + "/" + kProgramFile)) MakeSampleTree(root);
   fs::remove_all(scratch);
   MakeFlowTree(flow, scratch);
-  ClearAllBut(root, kProgram);
+  ClearAllBut(root, kProgramFile);
   for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
     const fs::path relative = fs::relative(entry.path(), scratch);
-    if (relative == kProgram) continue;
+    if (relative == kProgramFile) continue;
     if (entry.is_directory())
       fs::create_directories(root / relative);
     else
@@ -114,7 +97,7 @@ void RemakeFlowTree(const WritingFlow& flow, const std::string& scratch, const s
 void ExpectFlowAsOnLocalDisk(const WritingFlow& flow, const std::string& local,
                              const MountedTree& tree, double* seconds) {
   ASSERT_EQ(TreeContents(local), TreeContents(tree.client)) << "the trees differ before the run";
-  const std::string module = std::string("/") + kModule;
+  const std::string module = std::string("/") + kModuleDir;
   const BatchResult on_disk =
       RunBatch(local + module + "/MIRECFG.EXE", local + module, "C=" + local, flow.keys);
   const auto start = Clock::now();
@@ -132,7 +115,7 @@ void ExpectFlowAsOnLocalDisk(const WritingFlow& flow, const std::string& local,
 }
 
 std::unique_ptr<NodeProcess> ProgramAtMenu(const std::string& client_root) {
-  const std::string module = client_root + "/" + kModule;
+  const std::string module = client_root + "/" + kModuleDir;
   auto program = std::make_unique<NodeProcess>(
       NodeStart{{module + "/MIRECFG.EXE"}, module, "C=" + client_root, {}});
   if (program->WaitForRow(kPause).empty()) {
@@ -149,11 +132,11 @@ std::unique_ptr<NodeProcess> ProgramAtMenu(const std::string& client_root) {
 
 void ExpectServersLocksWaitedFor(const MountedTree& tree, bool reads_are_fresh,
                                  const std::string& label) {
-  const std::string list = tree.server + "/" + kList;
+  const std::string list = tree.server + "/" + kListFile;
   for (const ServerLock& lock : kServerLocks) {
     SCOPED_TRACE(lock.name);
     fs::remove(list);
-    std::ofstream(list, std::ios::binary) << Lines(kListStart);
+    std::ofstream(list, std::ios::binary) << Lines(kArenaList);
     auto program = ProgramAtMenu(tree.client);
     if (program == nullptr) return;
     // The client has seen the list, its missing lock and a listing of the folder before the
@@ -181,8 +164,8 @@ void ExpectServersLocksWaitedFor(const MountedTree& tree, bool reads_are_fresh,
     EXPECT_EQ(program->Wait().status, 0) << program->errors() << program->output();
     peer->Wait();
     EXPECT_EQ(ReadHostFile(list),
-              Lines(lock.peer_entry ? Join({kListStart, kPeerEntry, kModuleEntry})
-                                    : Join({kListStart, kModuleEntry})));
+              Lines(lock.peer_entry ? Join({kArenaList, kPeerEntry, kModuleEntry})
+                                    : Join({kArenaList, kModuleEntry})));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(tree.server + "/DOORS/LORD"))
       names.push_back(entry.path().filename().string());
@@ -194,21 +177,21 @@ void ExpectServersLocksWaitedFor(const MountedTree& tree, bool reads_are_fresh,
 void ExpectProgramsLockWaitedForOnServer(const MountedTree& tree, const std::string& local) {
   // The report's pages, its last pause, and the menu's Q.
   const std::string through_the_report = "xr" + std::string(40, 'x') + "q";
-  const std::string module = std::string("/") + kModule;
+  const std::string module = std::string("/") + kModuleDir;
   const BatchResult on_disk =
       RunBatch(local + module + "/MIRECFG.EXE", local + module, "C=" + local, through_the_report);
   ASSERT_EQ(on_disk.status, 0) << on_disk.errors;
   // Read from the local disk: a second process that reads a file through a FUSE mount just after
   // another grew it may still be given its old size.
-  const std::string report = ReadHostFile(local + "/" + kReport);
+  const std::string report = ReadHostFile(local + "/" + kReportFile);
 
   auto program = ProgramAtMenu(tree.client);
   if (program == nullptr) return;
   program->Send("r");
   ASSERT_NE(program->WaitForRow(kNextPage), "") << program->output() << program->errors();
-  const std::string lock = tree.server + "/" + kReportLock;
+  const std::string lock = tree.server + "/" + kReportLockFile;
   ASSERT_TRUE(fs::exists(lock)) << "the lock is not to be seen on the server";
-  auto peer = Peer({"hold", tree.server + "/" + kReport, "0", "PEER LINE"});
+  auto peer = Peer({"hold", tree.server + "/" + kReportFile, "0", "PEER LINE"});
   EXPECT_FALSE(peer->WaitForLine("locked", std::chrono::milliseconds(1500)))
       << "the peer took the lock the program holds";
   program->Send(through_the_report.substr(2));
@@ -216,7 +199,7 @@ void ExpectProgramsLockWaitedForOnServer(const MountedTree& tree, const std::str
   EXPECT_TRUE(peer->WaitForLine("locked")) << peer->errors();
   EXPECT_EQ(program->Wait().status, 0) << program->errors();
   EXPECT_EQ(peer->Wait().status, 0) << peer->errors();
-  EXPECT_EQ(ReadHostFile(tree.server + "/" + kReport), report + "PEER LINE\r\n");
+  EXPECT_EQ(ReadHostFile(tree.server + "/" + kReportFile), report + "PEER LINE\r\n");
   EXPECT_FALSE(fs::exists(lock));
 }
 
