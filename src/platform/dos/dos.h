@@ -22,6 +22,10 @@
 
 namespace platform::dos {
 
+namespace internal {
+struct WriterPlace;
+}  // namespace internal
+
 // DOS error numbers.
 inline constexpr int kOk = 0;
 inline constexpr int kFileNotFound = 2;
@@ -211,6 +215,8 @@ class TextWriter {
   std::string target_;       // host path of the file
   std::string work_;         // host path of the work file (written anew)
   std::string folder_;       // host folder of both
+  // The folder of both, held, and their names in it.
+  std::shared_ptr<internal::WriterPlace> place_;
   std::string work_name_;    // the work file's fixed name, or empty for one made up
   mode_t cleared_bits_ = 0;  // permission bits the new file never gets
   std::size_t written_ = 0;  // bytes given to Write since the opening

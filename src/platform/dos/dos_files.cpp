@@ -47,34 +47,40 @@ int CopyBytes(int from, int to) {
   }
 }
 
+// The name of a resolved file in its held folder.
+internal::NameInFolder FileOf(const Resolved& target) {
+  return {target.file_folder, target.file_name, target.file};
+}
+
 // Puts a file in the place of one on another file system (a followed link to a list kept
 // elsewhere): copied into a work file beside the target, put on disk and renamed over it, as a
 // file written anew is; the source goes once the copy is in place.
 int CopyOver(const Resolved& source, const Resolved& target) {
   int error = kOk;
-  const int in = OpenRegular(source.path, O_RDONLY, false, &error);
+  const int in = OpenRegular(source.parent_folder, source.name, source.path, O_RDONLY, false, &error);
   if (in < 0) return error;
-  std::string work;
+  internal::NameInFolder work;
   int out = -1;
-  error = CreateWorkFile(target.file, &work, &out);
+  error = CreateWorkFile(FileOf(target), &work, &out);
   if (error == kOk) {
-    platform::NoteWorkFile(work);
+    platform::NoteWorkFile(work.path);
     error = CopyBytes(in, out);
     if (error == kOk) error = GiveFinalAttributes(out, target.exists ? &target.info : nullptr);
     if (error == kOk && !FlushFile(out)) error = kDiskWriteError;
     if (close(out) != 0 && error == kOk) error = kDiskWriteError;
     if (error == kOk) error = CheckLocksStillOurs();
-    if (error == kOk && rename(work.c_str(), target.file.c_str()) != 0)
+    if (error == kOk && renameat(work.folder.fd(), work.name.c_str(), target.file_folder.fd(),
+                                 target.file_name.c_str()) != 0)
       error = internal::ErrorFromErrno(errno, true, target.file);
-    if (error != kOk) unlink(work.c_str());
-    platform::ForgetWorkFile(work);
+    if (error != kOk) unlinkat(work.folder.fd(), work.name.c_str(), 0);
+    platform::ForgetWorkFile(work.path);
   }
   close(in);
   if (error != kOk) return error;
   // The copy is in place: a source that cannot go only leaves a spare copy behind.
-  unlink(source.path.c_str());
-  FlushFolder(source.parent);
-  return FlushFolder(target.file_parent);
+  unlinkat(source.parent_folder.fd(), source.name.c_str(), 0);
+  FlushFolder(source.parent_folder);
+  return FlushFolder(target.file_folder);
 }
 
 }  // namespace
@@ -83,7 +89,7 @@ bool CanOpenForReading(std::string_view dos_name) {
   Resolved target = internal::Resolve(dos_name);
   if (CheckReadable(target) != kOk) return false;
   int error = kOk;
-  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
+  int fd = OpenRegular(target.file_folder, target.file_name, target.file, O_RDONLY, false, &error);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -99,7 +105,7 @@ int ProbeReadable(std::string_view dos_name, bool* present) {
   if (int error = internal::CheckMayRead(target); error != kOk) return error;
   if (CheckReadable(target) != kOk) return kOk;
   int error = kOk;
-  int fd = OpenRegular(target.file, O_RDONLY, false, &error);
+  int fd = OpenRegular(target.file_folder, target.file_name, target.file, O_RDONLY, false, &error);
   if (fd < 0) {
     // Gone since the look: missing. Anything else leaves a file there that could not be opened.
     return error == kFileNotFound || error == kPathNotFound ? kOk : error;
@@ -114,10 +120,12 @@ int Erase(std::string_view dos_name) {
   if (target.error != kOk) return target.error;
   if (!target.exists) return kFileNotFound;
   // The name goes; a link's file stays.
-  if (int error = CheckWritable(target, target.parent); error != kOk) return error;
+  if (int error = CheckWritable(target, target.parent_folder, target.parent); error != kOk)
+    return error;
   if (int error = internal::CheckReach(target, internal::Reach::kRemoveName); error != kOk)
     return error;
-  if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false, target.path);
+  if (unlinkat(target.parent_folder.fd(), target.name.c_str(), 0) != 0)
+    return internal::ErrorFromErrno(errno, false, target.path);
   platform::NoteFileChanged();
   return kOk;
 }
@@ -128,7 +136,9 @@ int Rename(std::string_view from, std::string_view to) {
   if (source.error != kOk) return source.error;
   if (!source.exists) return kFileNotFound;
   if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
-  if (int error = internal::CheckFolderWritable(source.parent); error != kOk) return error;
+  if (int error = internal::CheckFolderWritable(source.parent_folder, source.parent);
+      error != kOk)
+    return error;
   if (int error = internal::CheckReach(source, internal::Reach::kRemoveName); error != kOk)
     return error;
   // A link at the new name stays: the file it names is the one replaced.
@@ -137,20 +147,21 @@ int Rename(std::string_view from, std::string_view to) {
   // A file renamed over another takes its place as it stands: its owner, group and mode.
   if (target.exists) {
     int error = kOk;
-    int fd = OpenRegular(source.path, O_RDONLY, false, &error);
+    int fd = OpenRegular(source.parent_folder, source.name, source.path, O_RDONLY, false, &error);
     if (fd < 0) return error;
     error = GiveFinalAttributes(fd, &target.info);
     close(fd);
     if (error != kOk) return error;
   }
   if (int error = CheckLocksStillOurs(); error != kOk) return error;
-  if (rename(source.path.c_str(), target.file.c_str()) != 0) {
+  if (renameat(source.parent_folder.fd(), source.name.c_str(), target.file_folder.fd(),
+               target.file_name.c_str()) != 0) {
     // A followed link may name a file on another file system, where no rename reaches.
     if (errno == EXDEV) return CopyOver(source, target);
     return internal::ErrorFromErrno(errno, false, target.file);
   }
   platform::NoteFileChanged();
-  return FlushFolder(target.file_parent);
+  return FlushFolder(target.file_folder);
 }
 
 }  // namespace platform::dos

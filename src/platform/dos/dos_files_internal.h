@@ -31,9 +31,9 @@ inline bool HasReadBit(mode_t mode) {
   return (mode & 0444) != 0;
 }
 
-// kOk when new entries may be made in (or removed from) the folder, else kAccessDenied or
-// kPathNotFound.
-int CheckFolderWritable(const std::string& folder);
+// kOk when new entries may be made in (or removed from) the held folder (host path `shown`),
+// else kAccessDenied or kPathNotFound.
+int CheckFolderWritable(const HeldFolder& folder, const std::string& shown);
 // The checks before a file is opened for reading: it must be a readable regular file, and one
 // that may be read on this run's directions (see CheckMayRead).
 int CheckReadable(const Resolved& target);
@@ -45,20 +45,22 @@ int CheckMayRead(const Resolved& target);
 // then kAccessDenied, the note saying that it is not `done`.
 int CheckOneName(const Resolved& target, const char* done);
 // The checks before a file is written, emptied or erased: a regular file, not read-only, and in
-// a folder that is not read-only (the folder whose entry changes).
-int CheckWritable(const Resolved& target, const std::string& folder);
+// a folder that is not read-only (the folder whose entry changes, held, and its host path).
+int CheckWritable(const Resolved& target, const HeldFolder& folder, const std::string& shown);
 // The checks before a file is replaced or appended to: those above, and the runner must be
 // allowed to write the file itself. A rename needs only the folder's right, but a file that is
 // not the runner's to write is not the runner's to replace.
 // `reach` says what the accounts that direct the run must be able to do (see CheckReach).
 int CheckReplaceable(const Resolved& target, Reach reach = Reach::kReplace);
 
-// Opens a regular file, never through a link and never waiting: a FIFO or a device put in its
-// place is refused as soon as it is opened. Gives the descriptor, or -1 with the DOS error.
-int OpenRegular(const std::string& path, int flags, bool writing, int* error);
-// Opens a host file as a buffered stream; on failure returns the DOS error.
-int OpenStream(const std::string& path, int flags, const char* mode, bool writing,
-               std::FILE** file);
+// Opens the regular file `name` in the held folder (host path `shown` for the failure noted),
+// never through a link and never waiting: a FIFO or a device put in its place is refused as soon
+// as it is opened. Gives the descriptor, or -1 with the DOS error.
+int OpenRegular(const HeldFolder& folder, const std::string& name, const std::string& shown,
+                int flags, bool writing, int* error);
+// The same as a buffered stream; on failure returns the DOS error.
+int OpenStream(const HeldFolder& folder, const std::string& name, const std::string& shown,
+               int flags, const char* mode, bool writing, std::FILE** file);
 
 // Tells the open observer about an open.
 void NotifyOpen(std::string_view dos_name, const std::string& host_path);
@@ -69,27 +71,34 @@ void NotifyOpen(std::string_view dos_name, const std::string& host_path);
 // another run means that run may be writing the same files now: nothing of ours goes in place.
 int CheckLocksStillOurs();
 
-// Creates the work file of a file written anew beside it: a name that was not there before,
-// made in one step (never through a link someone left there), readable and writable by the
-// runner alone until Close gives it its final mode.
-int CreateWorkFile(const std::string& target, std::string* work, int* fd);
-// The same with a fixed name in `folder`: one of that name left there by an earlier run (the
+// A name in a held folder, with its host path for messages and notes.
+struct NameInFolder {
+  HeldFolder folder;
+  std::string name;
+  std::string path;
+};
+
+// Creates the work file of a file written anew beside it, in its held folder: a name that was
+// not there before, made in one step (never through a link someone left there), readable and
+// writable by the runner alone until Close gives it its final mode.
+int CreateWorkFile(const NameInFolder& target, NameInFolder* work, int* fd);
+// The same with a fixed name in the folder: one of that name left there by an earlier run (the
 // caller holds the name's lock) is removed first, never what a link there names; a link there
 // is refused.
-int CreateNamedWorkFile(const std::string& folder, const std::string& name, std::string* work,
-                        int* fd);
+int CreateNamedWorkFile(const HeldFolder& folder, const std::string& shown_folder,
+                        const std::string& name, NameInFolder* work, int* fd);
 // Before a work file, closed, is renamed into place: kOk when its name still holds the file the
 // run wrote (`own`, from fstat before the close), else kAccessDenied with the note that another
 // account replaced it.
-int CheckWorkFileStillOurs(const std::string& work, const struct stat& own);
+int CheckWorkFileStillOurs(const NameInFolder& work, const struct stat& own);
 // After the rename: kOk when the name holds the run's file, else kAccessDenied with the note
 // that the file put in place is not this run's.
-int CheckPutInPlace(const std::string& target, const struct stat& own);
+int CheckPutInPlace(const NameInFolder& target, const struct stat& own);
 // Removes a work file by its name only while the name still holds the run's own file.
-void RemoveOwnWorkFile(const std::string& work, const struct stat& own);
-// The work files of `target` that a run stopped by a kill or a power cut left behind. Called
+void RemoveOwnWorkFile(const NameInFolder& work, const struct stat& own);
+// The work files of `target_name` that a run stopped by a kill or a power cut left behind. Called
 // while this process holds the target's lock: any other run that wrote one has given it up.
-void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name);
+void ClearAbandonedWorkFiles(const HeldFolder& folder, const std::string& target_name);
 
 // Gives a new file its final owner, group and mode before it is put in place: those of the file
 // it replaces (`replaced`), as far as the runner may set them, or a new file's mode when it
@@ -97,9 +106,9 @@ void ClearAbandonedWorkFiles(const std::string& folder, const std::string& targe
 // `cleared_bits` are never given (a configuration's group and other write bits).
 int GiveFinalAttributes(int fd, const struct stat* replaced, mode_t cleared_bits = 0);
 
-// Puts a folder's entries on disk. Some file systems cannot flush a folder; they say so with
+// Puts a held folder's entries on disk. Some file systems cannot flush a folder; they say so with
 // EINVAL, ENOSYS, EOPNOTSUPP or EROFS, and there is nothing more to do.
-int FlushFolder(const std::string& folder);
+int FlushFolder(const HeldFolder& folder);
 // Puts a file's data on disk, as FlushFolder does for folders: a file system that cannot flush
 // says so in the same way.
 bool FlushFile(int fd);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,20 +20,45 @@ namespace platform::dos::internal {
 
 // ---- dos_paths.cpp: a DOS name resolved ----
 
-// A DOS name resolved to a host path, with what the caller needs to decide about the target.
-// A symbolic link on the way is followed only where the link rule allows it (see FollowLinks);
-// one that is not ends the resolution with kAccessDenied.
+// A host folder held open by its descriptor (O_PATH), shared by the copies of the handle and
+// closed with the last of them. Calls on names in it are made relative to it, so that a folder
+// on the way renamed or swapped for a link after the look-up is never entered: the folder held
+// is the one used.
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  // Takes over the descriptor (none for a negative one).
+  static HeldFolder Adopt(int fd);
+  int fd() const { return descriptor_ ? descriptor_->fd : -1; }
+  explicit operator bool() const { return descriptor_ != nullptr; }
+
+ private:
+  struct Descriptor {
+    int fd = -1;
+    ~Descriptor();
+  };
+  std::shared_ptr<const Descriptor> descriptor_;
+};
+
+// A DOS name resolved: the folders that hold it, held, with host paths for messages and notes,
+// and what the caller needs to decide about the target. A symbolic link on the way is followed
+// only where the link rule allows it (see MayFollowLink); one that is not ends the resolution
+// with kAccessDenied.
 struct Resolved {
   int error = 0;
   std::string path;    // the host path of the name, as it stands in its folder
   std::string parent;  // the host directory that holds it
+  HeldFolder parent_folder;  // that directory, held
+  std::string name;          // the name in it ("." for a drive's root)
   // The file the name stands for: the name itself, or the file its link names (no link in it).
   // A file written anew replaces this one, with its work file beside it.
   std::string file;
   std::string file_parent;
-  bool is_link = false;  // the name itself is a symbolic link
-  bool exists = false;   // `file` is there
-  struct stat info {};   // of `file`, valid when exists
+  HeldFolder file_folder;  // `file_parent`, held
+  std::string file_name;   // the file's name in it
+  bool is_link = false;    // the name itself is a symbolic link
+  bool exists = false;     // `file` is there
+  struct stat info {};     // of `file`, valid when exists
   // The owners of the links followed on the way that are neither the runner nor root: what the
   // name stands for was chosen by them too, and must lie within their reach (see CheckReach).
   std::vector<uid_t> link_owners;
@@ -44,6 +70,8 @@ enum class Last { kFollow, kNameOnly };
 
 // Resolves a DOS name (see ToHostPath) and looks at what is there.
 Resolved Resolve(std::string_view dos_name, Last last = Last::kFollow);
+// Closes the drives' roots held since they were first walked from (the drive map changes).
+void ForgetHeldRoots();
 
 // ---- host_paths.cpp: host paths as text ----
 
@@ -79,37 +107,43 @@ const DriveMapping* CurrentLocation(std::vector<std::string>* components);
 
 // ---- name_lookup.cpp: case-blind look-up ----
 
-// Calls `visit` with the name of each entry of the host folder but "." and "..", until it returns
-// false. Returns 0 when the folder was opened and listed to its end (or the visit stopped it),
-// else the host's errno: a listing that fails part-way is an error, never its end.
-int ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& visit);
-// The spelling of `name` in the host directory: the exact name when it is there, else the first
-// entry in sorted order that differs only in letter case (in a burst, see LookupBurst, asked of
-// the file system spelling by spelling for a short name). A directory that is there but cannot
-// be opened or read to the end of its listing sets *error: the name is then not known to be
-// missing.
-std::optional<std::string> LookUpSpelling(const std::string& directory, const std::string& name,
-                                          int* error);
+// Calls `visit` with the name of each entry of the held folder but "." and "..", until it
+// returns false. Returns 0 when the folder was opened and listed to its end (or the visit stopped
+// it), else the host's errno: a listing that fails part-way is an error, never its end.
+int ListFolder(const HeldFolder& folder, const std::function<bool(std::string_view)>& visit);
+// The spelling of `name` in the held folder (host path `shown`): the exact name when it is
+// there, else the first entry in sorted order that differs only in letter case (in a burst, see
+// LookupBurst, from the folder's listing kept while nothing changes in it). A folder that is
+// there but cannot be listed to its end sets *error: the name is then not known to be missing.
+// With `probed_missing`, the caller has just found the exact name missing.
+std::optional<std::string> LookUpSpelling(const HeldFolder& folder, const std::string& shown,
+                                          const std::string& name, int* error,
+                                          bool probed_missing = false);
+// In a burst, the answer of the folder's kept listing for `name` when it is known to be current:
+// the spelling found, or nothing inside for a name that is not there; nothing at all when the
+// folder has no such listing (the caller looks the name up).
+std::optional<std::optional<std::string>> SpellingFromBurst(const HeldFolder& folder,
+                                                            const std::string& name);
 // Whether another entry in the folder differs from `name` only in letter case; nothing when the
 // folder cannot be listed.
-std::optional<bool> HasOtherSpelling(const std::string& folder, const std::string& name);
+std::optional<bool> HasOtherSpelling(const HeldFolder& folder, const std::string& name);
+// In a burst, the walk to a folder kept under a key of the caller's, and keeping one.
+struct FolderWalk;
+std::shared_ptr<const FolderWalk> WalkFromBurst(const std::string& key);
+void KeepWalkInBurst(const std::string& key, std::shared_ptr<const FolderWalk> walk);
 
 // ---- link_rule.cpp: when a link is followed ----
 
-// Follows the symbolic links in a host path below `trusted_root`, a folder given by the person
-// running the program. In a folder that accounts other than its owner may write, a link is
-// followed only when it belongs to the runner, to root or to the folder's owner (the rule the
-// kernel keeps in sticky folders); any other gives kAccessDenied, with the reason kept for
-// RefusalNote. With Last::kNameOnly a link at the end stays as it is. Sets *path to the path
-// with every link followed, and *link_at_end when the last component was a link.
-int FollowLinks(const std::string& trusted_root, const std::vector<std::string>& components,
-                Last last, std::string* path, bool* link_at_end,
-                std::vector<uid_t>* link_owners = nullptr);
+// True when a link found in the held folder (host path `link_path`) may be followed: in a folder
+// that accounts other than its owner may write, only when it belongs to the runner, to root or
+// to the folder's owner (the rule the kernel keeps in sticky folders); any other may have been
+// planted there, and the reason is kept for RefusalNote.
+bool MayFollowLink(const struct stat& link, const HeldFolder& folder, const std::string& link_path);
 // An account as a person reads it: "node3 (uid 1003)", or "uid 1003" without a name.
 std::string AccountName(uid_t uid);
 // True when accounts other than the folder's owner may make and remove names in it (a group or
 // others write bit), or when it cannot be looked at.
-bool OthersMayWrite(const std::string& folder);
+bool OthersMayWrite(const HeldFolder& folder);
 
 // ---- reach.cpp: what the accounts that direct a run could do themselves ----
 

@@ -19,7 +19,6 @@ namespace platform::dos {
 namespace {
 
 using internal::HasOtherSpelling;
-using internal::LastComponent;
 using internal::Resolved;
 
 // An exclusive create that found the name taken is tried this many times in all, while the name
@@ -49,8 +48,8 @@ bool HeldThroughOtherOpen(int fd) {
 // True when the name is not there when it is opened. On a network file system an exclusive
 // create can be refused from the client's memory of the folder, after the name went on the
 // server; an open is asked of the server, and one that finds nothing makes the client forget.
-bool GoneOnOpen(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool GoneOnOpen(const internal::HeldFolder& folder, const std::string& name) {
+  const int fd = openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     close(fd);
     return false;
@@ -63,7 +62,8 @@ bool GoneOnOpen(const std::string& path) {
 int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* kept_fd) {
   Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
-  if (int error = internal::CheckFolderWritable(target.parent); error != kOk)
+  if (int error = internal::CheckFolderWritable(target.parent_folder, target.parent);
+      error != kOk)
     return target.exists ? kFileExists : error;
   if (int error = internal::CheckReach(target, internal::Reach::kMakeName); error != kOk)
     return error;
@@ -71,25 +71,27 @@ int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* 
   // the look above: a network file system answers that from what it saw a while ago.
   int fd = -1;
   for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
-    fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = openat(target.parent_folder.fd(), target.name.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) break;
     if (errno != EEXIST) return internal::ErrorFromErrno(errno, true, target.path);
-    if (!GoneOnOpen(target.path)) return kFileExists;
+    if (!GoneOnOpen(target.parent_folder, target.name)) return kFileExists;
     // The name only looked taken; made anew, it is spelled as a new name is.
-    target.path = internal::Child(target.parent, internal::UpperAscii(LastComponent(target.path)));
+    target.name = internal::UpperAscii(target.name);
+    target.path = internal::Child(target.parent, target.name);
   }
   if (fd < 0) return kFileExists;
   if (kept_fd != nullptr) MarkLive(fd);
   const int kept = kept_fd != nullptr ? dup(fd) : -1;
   auto give_up = [&](int error) {
-    unlink(target.path.c_str());
+    unlinkat(target.parent_folder.fd(), target.name.c_str(), 0);
     if (kept >= 0) close(kept);
     return error;
   };
   if (close(fd) != 0 || (kept_fd != nullptr && kept < 0)) return give_up(kDiskWriteError);
   // Another process may have made the same name in another spelling at the same moment: the
   // name is then taken, and ours goes again.
-  if (HasOtherSpelling(target.parent, LastComponent(target.path)).value_or(false))
+  if (HasOtherSpelling(target.parent_folder, target.name).value_or(false))
     return give_up(kFileExists);
   if (host_path != nullptr) *host_path = target.path;
   if (kept_fd != nullptr) *kept_fd = kept;
@@ -119,8 +121,10 @@ int BreakStaleLock(std::string_view lock_name, bool* unbreakable) {
     *unbreakable = true;
     return kAccessDenied;
   }
-  if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
-  if (unlink(lock.path.c_str()) != 0) return internal::ErrorFromErrno(errno, false, lock.path);
+  if (int error = internal::CheckFolderWritable(lock.parent_folder, lock.parent); error != kOk)
+    return error;
+  if (unlinkat(lock.parent_folder.fd(), lock.name.c_str(), 0) != 0)
+    return internal::ErrorFromErrno(errno, false, lock.path);
   return kOk;
 }
 
@@ -136,7 +140,8 @@ LockSight LookAtLock(std::string_view lock_name) {
     sight.unbreakable = true;
     return sight;
   }
-  const int fd = open(lock.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(lock.parent_folder.fd(), lock.name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat info = lock.info;
   if (fd >= 0) {
     if (fstat(fd, &info) != 0) info = lock.info;
@@ -146,7 +151,8 @@ LockSight LookAtLock(std::string_view lock_name) {
   } else if (errno == ENOENT) {
     sight.error = kFileNotFound;
     return sight;
-  } else if (lstat(lock.path.c_str(), &info) != 0) {
+  } else if (fstatat(lock.parent_folder.fd(), lock.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
+             0) {
     // A link, or a file that cannot be opened: no run of this program holds it; it is known by
     // what stands under the name.
     sight.error = errno == ENOENT ? kFileNotFound : internal::ErrorFromErrno(errno, false);
@@ -169,15 +175,17 @@ int BreakStaleLockFile(std::string_view lock_name, const LockSight& seen) {
   if (!lock.exists) return kFileNotFound;
   if (S_ISDIR(lock.info.st_mode)) return kAccessDenied;
   struct stat info;
-  if (lstat(lock.path.c_str(), &info) != 0) return kFileNotFound;
+  if (fstatat(lock.parent_folder.fd(), lock.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return kFileNotFound;
   // A new holder's lock under the same name is not the one that stood for the stale time.
   LockSight now;
   now.device = info.st_dev;
   now.inode = info.st_ino;
   now.changed = info.st_ctim;
   if (!SameLockFile(now, seen)) return kFileNotFound;
-  if (int error = internal::CheckFolderWritable(lock.parent); error != kOk) return error;
-  if (unlink(lock.path.c_str()) != 0)
+  if (int error = internal::CheckFolderWritable(lock.parent_folder, lock.parent); error != kOk)
+    return error;
+  if (unlinkat(lock.parent_folder.fd(), lock.name.c_str(), 0) != 0)
     return errno == ENOENT ? kFileNotFound : internal::ErrorFromErrno(errno, false);
   return kOk;
 }

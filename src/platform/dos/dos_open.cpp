@@ -48,15 +48,15 @@ void NotifyOpen(std::string_view dos_name, const std::string& host_path) {
   if (open_observer) open_observer(dos_name, host_path);
 }
 
-int CheckFolderWritable(const std::string& folder) {
+int CheckFolderWritable(const HeldFolder& folder, const std::string& shown) {
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0) return Refuse(folder, errno, kPathNotFound);
-  if (!S_ISDIR(info.st_mode)) return Refuse(folder, ENOTDIR, kPathNotFound);
-  return HasWriteBit(info.st_mode) ? kOk : Refuse(folder, EACCES, kAccessDenied);
+  if (fstat(folder.fd(), &info) != 0) return Refuse(shown, errno, kPathNotFound);
+  if (!S_ISDIR(info.st_mode)) return Refuse(shown, ENOTDIR, kPathNotFound);
+  return HasWriteBit(info.st_mode) ? kOk : Refuse(shown, EACCES, kAccessDenied);
 }
 
 int CheckOneName(const Resolved& target, const char* done) {
-  if (!target.exists || target.info.st_nlink <= 1 || !OthersMayWrite(target.file_parent))
+  if (!target.exists || target.info.st_nlink <= 1 || !OthersMayWrite(target.file_folder))
     return kOk;
   NoteRefusal(target.file + " has " + std::to_string(target.info.st_nlink) +
               " names (hard links) in a folder that others may write; it is not " + done + ".");
@@ -78,19 +78,21 @@ int CheckReadable(const Resolved& target) {
   return CheckMayRead(target);
 }
 
-int CheckWritable(const Resolved& target, const std::string& folder) {
+int CheckWritable(const Resolved& target, const HeldFolder& folder, const std::string& shown) {
   if (target.error != kOk) return target.error;
   if (target.exists) {
     if (!S_ISREG(target.info.st_mode)) return NotRegular(target);
     if (!internal::HasWriteBit(target.info.st_mode))
       return Refuse(target.file, EACCES, kAccessDenied);
   }
-  return internal::CheckFolderWritable(folder);
+  return internal::CheckFolderWritable(folder, shown);
 }
 
 int CheckReplaceable(const Resolved& target, Reach reach) {
-  if (int error = CheckWritable(target, target.file_parent); error != kOk) return error;
-  if (target.exists && faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
+  if (int error = CheckWritable(target, target.file_folder, target.file_parent); error != kOk)
+    return error;
+  if (target.exists && faccessat(target.file_folder.fd(), target.file_name.c_str(), W_OK,
+                                 AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
     return Refuse(target.file, errno, kAccessDenied);
   if (reach == Reach::kReplace) {
     if (int error = CheckOneName(target, "replaced"); error != kOk) return error;
@@ -98,10 +100,11 @@ int CheckReplaceable(const Resolved& target, Reach reach) {
   return CheckReach(target, reach);
 }
 
-int OpenRegular(const std::string& path, int flags, bool writing, int* error) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+int OpenRegular(const HeldFolder& folder, const std::string& name, const std::string& shown,
+                int flags, bool writing, int* error) {
+  int fd = openat(folder.fd(), name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
-    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing, path);
+    *error = errno == ELOOP ? kAccessDenied : internal::ErrorFromErrno(errno, writing, shown);
     return -1;
   }
   struct stat info;
@@ -114,14 +117,14 @@ int OpenRegular(const std::string& path, int flags, bool writing, int* error) {
   return fd;
 }
 
-int OpenStream(const std::string& path, int flags, const char* mode, bool writing,
-               std::FILE** file) {
+int OpenStream(const HeldFolder& folder, const std::string& name, const std::string& shown,
+               int flags, const char* mode, bool writing, std::FILE** file) {
   int error = kOk;
-  int fd = OpenRegular(path, flags, writing, &error);
+  int fd = OpenRegular(folder, name, shown, flags, writing, &error);
   if (fd < 0) return error;
   std::FILE* stream = fdopen(fd, mode);
   if (stream == nullptr) {
-    int error = internal::ErrorFromErrno(errno, writing, path);
+    int error = internal::ErrorFromErrno(errno, writing, shown);
     close(fd);
     return error;
   }

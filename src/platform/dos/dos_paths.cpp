@@ -1,9 +1,16 @@
-// Resolution of DOS names: the drive and the current directory from the drive map, each
-// component looked up without regard to letter case, the links on the way followed by the link
-// rule, and a look at what is there.
+// Resolution of DOS names: the drive and the current directory from the drive map, and a walk
+// down from the drive's root through held folders, each component looked up without regard to
+// letter case and opened relative to the folder before it, never through a link; a link on the
+// way is read and walked on from its target where the link rule allows it. What is there is
+// looked at relative to the folder that holds it.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +21,37 @@
 
 namespace platform::dos {
 
+namespace internal {
+
+// A folder on the walk: held, with its host path.
+struct Step {
+  HeldFolder folder;
+  std::string path;
+};
+
+// Where a walk stands: the folders it went through after links (the last is the one it is in),
+// the components of the name as the folders spell them, below the drive's root, and the links
+// followed so far.
+struct FolderWalk {
+  std::vector<Step> way;
+  std::vector<std::string> host;
+  std::vector<uid_t> link_owners;
+  int links = 0;
+};
+
+}  // namespace internal
+
 namespace {
+
+using internal::FolderWalk;
+using internal::HeldFolder;
+using internal::Resolved;
+using internal::Step;
+
+// The kernel gives up on a path after this many links; so does the program.
+constexpr int kMostLinks = 40;
+// A folder on the way is opened as a place to look from only, never through a link.
+constexpr int kFolderFlags = O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -30,14 +67,186 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& co
   return path;
 }
 
-bool IsDirectory(const std::string& path) {
+// The drives' roots and the host's, given by the person running the program: trusted, and held
+// for the whole run once opened.
+std::map<std::string, HeldFolder>& HeldRoots() {
+  static std::map<std::string, HeldFolder> roots;
+  return roots;
+}
+
+HeldFolder OpenTrustedFolder(const std::string& path) {
+  auto found = HeldRoots().find(path);
+  if (found != HeldRoots().end()) return found->second;
+  HeldFolder folder = HeldFolder::Adopt(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder) HeldRoots().emplace(path, folder);
+  return folder;
+}
+
+const Step& Here(const FolderWalk& walk) {
+  return walk.way.back();
+}
+
+// One folder up the way the walk came: the folder above the highest one held is the one its
+// host path names.
+int Up(FolderWalk& walk) {
+  if (walk.way.size() > 1) {
+    walk.way.pop_back();
+    return kOk;
+  }
+  const std::string above = internal::ParentOf(Here(walk).path);
+  if (above == Here(walk).path) return kOk;
+  HeldFolder folder = OpenTrustedFolder(above);
+  if (!folder) return internal::ErrorFromErrno(errno, false, above);
+  walk.way.back() = {folder, above};
+  return kOk;
+}
+
+// Reads the link `name` in the walk's folder, where the link rule allows it to be followed: its
+// target's components, the walk set back to the host's root for an absolute one.
+int ReadLink(FolderWalk& walk, const struct stat& link, const std::string& name,
+             std::vector<std::string>* parts) {
+  const std::string link_path = internal::Child(Here(walk).path, name);
+  if (++walk.links > kMostLinks) return kPathNotFound;
+  if (!internal::MayFollowLink(link, Here(walk).folder, link_path)) return kAccessDenied;
+  if (link.st_uid != geteuid() && link.st_uid != 0) walk.link_owners.push_back(link.st_uid);
+  std::vector<char> target(static_cast<std::size_t>(link.st_size) + PATH_MAX);
+  const ssize_t length =
+      readlinkat(Here(walk).folder.fd(), name.c_str(), target.data(), target.size());
+  if (length < 0 || static_cast<std::size_t>(length) >= target.size())
+    return internal::ErrorFromErrno(length < 0 ? errno : ENAMETOOLONG, false, link_path);
+  const std::string_view text(target.data(), static_cast<std::size_t>(length));
+  *parts = internal::SplitComponents(text, "/");
+  if (!text.empty() && text.front() == '/') {
+    HeldFolder root = OpenTrustedFolder("/");
+    if (!root) return internal::ErrorFromErrno(errno, false, "/");
+    walk.way = {{root, "/"}};
+  }
+  return kOk;
+}
+
+// Goes into the folder of exactly that name in the walk's folder, following a link there.
+int Enter(FolderWalk& walk, const std::string& name) {
+  if (name.empty() || name == ".") return kOk;
+  if (name == "..") return Up(walk);
+  const std::string path = internal::Child(Here(walk).path, name);
+  // One call tells a folder, a missing name, and something else (a link or a file).
+  const int fd = openat(Here(walk).folder.fd(), name.c_str(), kFolderFlags);
+  if (fd >= 0) {
+    walk.way.push_back({HeldFolder::Adopt(fd), path});
+    return kOk;
+  }
+  if (errno == ENOENT) return kPathNotFound;
+  if (errno != ENOTDIR && errno != ELOOP) return internal::ErrorFromErrno(errno, false, path);
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (fstatat(Here(walk).folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? kPathNotFound
+                                               : internal::ErrorFromErrno(errno, false, path);
+  if (!S_ISLNK(info.st_mode)) return kPathNotFound;
+  std::vector<std::string> parts;
+  if (int error = ReadLink(walk, info, name, &parts); error != kOk) return error;
+  for (const std::string& part : parts) {
+    if (int error = Enter(walk, part); error != kOk) return error;
+  }
+  return kOk;
+}
+
+// Goes into the folder a DOS component names, looked up without regard to letter case.
+int EnterLookedUp(FolderWalk& walk, const std::string& root, const std::string& part) {
+  const std::string shown = JoinHost(root, walk.host, walk.host.size());
+  std::string spelled = part;
+  const int fd = openat(Here(walk).folder.fd(), part.c_str(), kFolderFlags);
+  if (fd >= 0) {
+    walk.way.push_back({HeldFolder::Adopt(fd), internal::Child(Here(walk).path, part)});
+    walk.host.push_back(part);
+    return kOk;
+  }
+  if (errno != ENOTDIR && errno != ELOOP) {
+    int error = kOk;
+    std::optional<std::string> found =
+        internal::LookUpSpelling(Here(walk).folder, shown, part, &error, errno == ENOENT);
+    if (error != kOk) return error;
+    if (!found) {
+      NoteFailure(internal::Child(shown, internal::UpperAscii(part)), ENOENT, kPathNotFound);
+      return kPathNotFound;
+    }
+    spelled = *found;
+  }
+  const int error = Enter(walk, spelled);
+  if (error == kPathNotFound) NoteFailure(internal::Child(shown, spelled), ENOTDIR, error);
+  if (error != kOk) return error;
+  walk.host.push_back(spelled);
+  return kOk;
+}
+
+// Looks at the name in the walk's folder and, unless only the name is wanted, follows a link
+// there to the file it names. `known_missing` when the name is known not to be there.
+int ResolveName(FolderWalk& walk, std::string name, internal::Last last, bool known_missing,
+                Resolved* out) {
+  for (bool first = true;; first = false) {
+    struct stat info;
+    const bool at_folder = name == ".";
+    if (known_missing) {
+      out->exists = false;
+      break;
+    }
+    if (fstatat(Here(walk).folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR)
+        return internal::ErrorFromErrno(
+            errno, false, at_folder ? Here(walk).path : internal::Child(Here(walk).path, name));
+      out->exists = false;
+      break;
+    }
+    out->exists = true;
+    out->info = info;
+    if (!S_ISLNK(info.st_mode)) break;
+    if (first) out->is_link = true;
+    if (last == internal::Last::kNameOnly) break;
+    out->exists = false;
+    std::vector<std::string> parts;
+    if (int error = ReadLink(walk, info, name, &parts); error != kOk) return error;
+    name = ".";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i + 1 < parts.size() || parts[i] == "." || parts[i] == "..") {
+        if (int error = Enter(walk, parts[i]); error != kOk) return error;
+      } else {
+        name = parts[i];
+      }
+    }
+    // A link that names a folder by "." or "..": the file is that folder, in the one above.
+    if (name == "." && walk.way.size() > 1) {
+      name = internal::LastComponent(Here(walk).path);
+      walk.way.pop_back();
+    }
+  }
+  out->file_folder = Here(walk).folder;
+  out->file_name = name;
+  out->file = name == "." ? Here(walk).path : internal::Child(Here(walk).path, name);
+  out->file_parent = name == "." ? internal::ParentOf(Here(walk).path) : Here(walk).path;
+  return kOk;
 }
 
 }  // namespace
 
 namespace internal {
+
+HeldFolder HeldFolder::Adopt(int fd) {
+  HeldFolder folder;
+  if (fd >= 0) {
+    auto descriptor = std::make_shared<Descriptor>();
+    descriptor->fd = fd;
+    folder.descriptor_ = std::move(descriptor);
+  }
+  return folder;
+}
+
+HeldFolder::Descriptor::~Descriptor() {
+  // A descriptor that only held a folder: nothing of the folder depends on its close.
+  if (fd >= 0) close(fd);
+}
+
+void ForgetHeldRoots() {
+  HeldRoots().clear();
+}
 
 Resolved Resolve(std::string_view dos_name, Last last) {
   Resolved out;
@@ -61,43 +270,87 @@ Resolved Resolve(std::string_view dos_name, Last last) {
     out.error = kPathNotFound;
     return out;
   }
-  std::vector<std::string> host;
-  if ((rest.empty() || !IsSeparator(rest.front())) && drive == current_drive) host = current;
+  const std::string& root = drive->host_root;
+  const bool relative = (rest.empty() || !IsSeparator(rest.front())) && drive == current_drive;
+  if (!relative) current.clear();
   // A name that ends in a separator names a directory: every component must be there.
   const bool names_directory = rest.empty() || IsSeparator(rest.back());
   std::vector<std::string> parts = SplitComponents(rest, "\\/");
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    if (part == ".") continue;
-    if (part == "..") {
-      if (!host.empty()) host.pop_back();
-      continue;
-    }
-    const bool last = i + 1 == parts.size() && !names_directory;
-    const std::string folder = JoinHost(drive->host_root, host, host.size());
-    std::optional<std::string> found = LookUpSpelling(folder, part, &out.error);
-    if (out.error != kOk) return out;
-    if (last) {
-      host.push_back(found ? *found : UpperAscii(part));
-      break;
-    }
-    if (!found || !IsDirectory(JoinHost(folder, {*found}, 1))) {
-      out.error = kPathNotFound;
-      NoteFailure(JoinHost(folder, {found ? *found : UpperAscii(part)}, 1),
-                  found ? ENOTDIR : ENOENT, out.error);
+  std::optional<std::string> final_part;
+  if (!names_directory && !parts.empty() && parts.back() != "." && parts.back() != "..") {
+    final_part = parts.back();
+    parts.pop_back();
+  }
+  // In a burst, the walk to the folder of a name is kept for the next names in it.
+  std::string key;
+  if (final_part) {
+    key = std::string(1, drive->letter) + ":";
+    for (const std::string& part : current) key += "/" + part;
+    for (const std::string& part : parts) key += "\\" + UpperAscii(part);
+  }
+  std::vector<FolderWalk> walks;  // after each component of the name, for ".."
+  if (std::shared_ptr<const FolderWalk> kept = final_part ? WalkFromBurst(key) : nullptr) {
+    walks.push_back(*kept);
+  } else {
+    HeldFolder held_root = OpenTrustedFolder(root);
+    if (!held_root) {
+      out.error = ErrorFromErrno(errno, false, root);
       return out;
     }
-    host.push_back(*found);
+    walks.push_back({{{held_root, root}}, {}, {}, 0});
+    for (const std::string& part : current) {
+      FolderWalk next = walks.back();
+      if (int error = Enter(next, part); error != kOk) {
+        out.error = error;
+        return out;
+      }
+      next.host.push_back(part);
+      walks.push_back(std::move(next));
+    }
+    for (const std::string& part : parts) {
+      if (part == ".") continue;
+      if (part == "..") {
+        if (walks.size() > 1) walks.pop_back();
+        continue;
+      }
+      FolderWalk next = walks.back();
+      if (int error = EnterLookedUp(next, root, part); error != kOk) {
+        out.error = error;
+        return out;
+      }
+      walks.push_back(std::move(next));
+    }
+    if (final_part) KeepWalkInBurst(key, std::make_shared<FolderWalk>(walks.back()));
   }
-  out.path = JoinHost(drive->host_root, host, host.size());
-  out.parent = JoinHost(drive->host_root, host, host.empty() ? 0 : host.size() - 1);
-  out.error = FollowLinks(drive->host_root, host, last, &out.file, &out.is_link, &out.link_owners);
-  if (out.error != kOk) return out;
-  out.file_parent = ParentOf(out.file);
-  out.exists = lstat(out.file.c_str(), &out.info) == 0;
-  // A name that could not be looked at is not missing.
-  if (!out.exists && errno != ENOENT && errno != ENOTDIR)
-    out.error = ErrorFromErrno(errno, false, out.file);
+  // The name itself, looked at in the folder that holds it.
+  std::string name;
+  bool known_missing = false;
+  if (final_part) {
+    FolderWalk& walk = walks.back();
+    const std::string shown = JoinHost(root, walk.host, walk.host.size());
+    if (std::optional<std::optional<std::string>> kept =
+            SpellingFromBurst(Here(walk).folder, *final_part)) {
+      known_missing = !kept->has_value();
+      name = kept->value_or(UpperAscii(*final_part));
+    } else {
+      std::optional<std::string> found =
+          LookUpSpelling(Here(walk).folder, shown, *final_part, &out.error);
+      if (out.error != kOk) return out;
+      name = found ? *found : UpperAscii(*final_part);
+    }
+  } else if (walks.size() > 1) {
+    name = walks.back().host.back();
+    walks.pop_back();
+  } else {
+    name = ".";
+  }
+  FolderWalk& walk = walks.back();
+  out.parent = JoinHost(root, walk.host, walk.host.size());
+  out.path = name == "." ? out.parent : Child(out.parent, name);
+  out.parent_folder = Here(walk).folder;
+  out.name = name;
+  out.error = ResolveName(walk, name, last, known_missing, &out);
+  out.link_owners = std::move(walk.link_owners);
   return out;
 }
 

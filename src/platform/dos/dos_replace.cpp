@@ -1,7 +1,6 @@
 // Putting a new file in the place of a name: work files beside the file they stand in for, the
 // owner, group and mode the new file takes over, the flushes that put data and names on disk,
 // and the check that every lock this run holds is still its own before anything goes in place.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -25,6 +24,8 @@ namespace platform::dos {
 namespace {
 
 using internal::Child;
+using internal::HeldFolder;
+using internal::NameInFolder;
 using internal::Unsupported;
 
 // Work files are named after the file they stand in for, with this and a part of their own
@@ -75,12 +76,14 @@ bool ChangeMode(int fd, mode_t mode) {
 // Whether a look at `path` finds the file `own` looked at through its descriptor. FUSE file
 // systems such as SSHFS number a file anew when its name changes (unless mounted with use_ino):
 // there the file is known by its size, its time of change to the nanosecond, owner and mode.
-bool SameFile(const std::string& path, const struct stat& own) {
+bool SameFile(const NameInFolder& file, const struct stat& own) {
   struct stat now;
-  if (lstat(path.c_str(), &now) != 0 || now.st_dev != own.st_dev) return false;
+  if (fstatat(file.folder.fd(), file.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      now.st_dev != own.st_dev)
+    return false;
   if (now.st_ino == own.st_ino) return true;
   struct statfs where;
-  return statfs(path.c_str(), &where) == 0 && where.f_type == kFuseMagic &&
+  return fstatfs(file.folder.fd(), &where) == 0 && where.f_type == kFuseMagic &&
          now.st_size == own.st_size && now.st_mtim.tv_sec == own.st_mtim.tv_sec &&
          now.st_mtim.tv_nsec == own.st_mtim.tv_nsec && now.st_uid == own.st_uid &&
          now.st_mode == own.st_mode;
@@ -109,77 +112,79 @@ int CheckLocksStillOurs() {
   return kAccessDenied;
 }
 
-int CreateWorkFile(const std::string& target, std::string* work, int* fd) {
+int CreateWorkFile(const NameInFolder& target, NameInFolder* work, int* fd) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = target + std::string(kWorkSuffix) + "." + UniquePart();
-    int opened = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string name = target.name + std::string(kWorkSuffix) + "." + UniquePart();
+    int opened = openat(target.folder.fd(), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (opened >= 0) {
-      *work = std::move(name);
+      *work = {target.folder, name, target.path + std::string(kWorkSuffix) + "." +
+                                        name.substr(name.size() - 8)};
       *fd = opened;
       return kOk;
     }
-    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true, target);
+    if (errno != EEXIST) return internal::ErrorFromErrno(errno, true, target.path);
   }
   return kAccessDenied;
 }
 
-int CreateNamedWorkFile(const std::string& folder, const std::string& name, std::string* work,
-                        int* fd) {
-  const std::string path = Child(folder, name);
+int CreateNamedWorkFile(const HeldFolder& folder, const std::string& shown_folder,
+                        const std::string& name, NameInFolder* work, int* fd) {
+  const std::string path = Child(shown_folder, name);
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0) {
+  if (fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(info.st_mode)) {
       internal::NoteRefusal(path + " is a symbolic link; no work file is made through one.");
       return kAccessDenied;
     }
     if (S_ISDIR(info.st_mode)) return kAccessDenied;
     // Left by a run that was stopped: only the name goes.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) return internal::ErrorFromErrno(errno, true);
+    if (unlinkat(folder.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+      return internal::ErrorFromErrno(errno, true);
   }
-  const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int opened = openat(folder.fd(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (opened < 0) return errno == EEXIST ? kAccessDenied : internal::ErrorFromErrno(errno, true);
-  *work = path;
+  *work = {folder, name, path};
   *fd = opened;
   return kOk;
 }
 
-int CheckWorkFileStillOurs(const std::string& work, const struct stat& own) {
+int CheckWorkFileStillOurs(const NameInFolder& work, const struct stat& own) {
   if (SameFile(work, own)) return kOk;
-  internal::NoteRefusal(work +
+  internal::NoteRefusal(work.path +
                         " was replaced by another account meanwhile; nothing was put in "
                         "place.");
   return kAccessDenied;
 }
 
-int CheckPutInPlace(const std::string& target, const struct stat& own) {
+int CheckPutInPlace(const NameInFolder& target, const struct stat& own) {
   if (SameFile(target, own)) return kOk;
-  internal::NoteRefusal(target + ": the file put in place is not this run's.");
+  internal::NoteRefusal(target.path + ": the file put in place is not this run's.");
   return kAccessDenied;
 }
 
-void RemoveOwnWorkFile(const std::string& work, const struct stat& own) {
-  if (SameFile(work, own)) WhileBusy([&] { return unlink(work.c_str()) == 0; });
+void RemoveOwnWorkFile(const NameInFolder& work, const struct stat& own) {
+  if (SameFile(work, own))
+    WhileBusy([&] { return unlinkat(work.folder.fd(), work.name.c_str(), 0) == 0; });
 }
 
-void ClearAbandonedWorkFiles(const std::string& folder, const std::string& target_name) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
+void ClearAbandonedWorkFiles(const HeldFolder& folder, const std::string& target_name) {
   const std::string prefix = internal::UpperAscii(target_name + std::string(kWorkSuffix));
   std::vector<std::string> abandoned;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name(entry->d_name);
+  internal::ListFolder(folder, [&](std::string_view name) {
     if (name.size() >= prefix.size() &&
         internal::UpperAscii(name.substr(0, prefix.size())) == prefix)
       abandoned.emplace_back(name);
-  }
+    return true;
+  });
   for (const std::string& name : abandoned) {
     struct stat info;
     // Only the name goes: a link is removed, never what it points to.
-    if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         !S_ISDIR(info.st_mode))
-      unlinkat(dirfd(dir), name.c_str(), 0);
+      unlinkat(folder.fd(), name.c_str(), 0);
   }
-  closedir(dir);
 }
 
 bool Unsupported(int host_errno) {
@@ -204,8 +209,8 @@ int GiveFinalAttributes(int fd, const struct stat* replaced, mode_t cleared_bits
   return ChangeMode(fd, mode) ? kOk : kAccessDenied;
 }
 
-int FlushFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int FlushFolder(const HeldFolder& folder) {
+  int fd = openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return kDiskWriteError;
   int result = kOk;
   if (fsync(fd) != 0 && !Unsupported(errno) && errno != EROFS) result = kDiskWriteError;

@@ -117,6 +117,7 @@ void SetDriveMap(std::vector<DriveMapping> map) {
     drive.host_root = NormaliseHostPath(drive.host_root);
   }
   drives = std::move(map);
+  internal::ForgetHeldRoots();
 }
 
 const std::vector<DriveMapping>& DriveMap() {
@@ -173,6 +174,7 @@ void SetOwnFullPath(std::string dos_path) {
 
 void ResetForTests() {
   drives = {{'C', "/"}};
+  internal::ForgetHeldRoots();
   current_host_directory = NormaliseHostPath(internal::RealCurrentDirectory());
   own_full_path.clear();
   internal::ForgetSteeringAccounts();

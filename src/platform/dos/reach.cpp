@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,13 +83,14 @@ bool ReachesFolder(const Account& account, const std::string& folder) {
 
 // Whether the account may make or remove names in the folder; with the sticky bit, remove or
 // replace `name` only as the owner of the name or of the folder.
-bool ChangesNames(const Account& account, const std::string& folder, const std::string& name,
-                  bool existing) {
+bool ChangesNames(const Account& account, const internal::HeldFolder& folder,
+                  const std::string& name, bool existing) {
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !Allows(account, info, 3)) return false;
+  if (fstat(folder.fd(), &info) != 0 || !Allows(account, info, 3)) return false;
   if (!existing || (info.st_mode & S_ISVTX) == 0 || info.st_uid == account.uid) return true;
   struct stat entry;
-  return lstat(name.c_str(), &entry) == 0 && entry.st_uid == account.uid;
+  return fstatat(folder.fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         entry.st_uid == account.uid;
 }
 
 bool Reaches(const Account& account, const internal::Resolved& target, internal::Reach reach) {
@@ -104,11 +106,11 @@ bool Reaches(const Account& account, const internal::Resolved& target, internal:
     case Reach::kReplace:
       return (own || Allows(account, target.info, 2)) &&
              (MadeHere(target.info) ||
-              ChangesNames(account, target.file_parent, target.file, target.exists));
+              ChangesNames(account, target.file_folder, target.file_name, target.exists));
     case Reach::kMakeName:
-      return ChangesNames(account, target.parent, target.path, false);
+      return ChangesNames(account, target.parent_folder, target.name, false);
     case Reach::kRemoveName:
-      return ChangesNames(account, target.parent, target.path, target.exists);
+      return ChangesNames(account, target.parent_folder, target.name, target.exists);
   }
   return false;
 }

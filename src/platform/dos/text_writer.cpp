@@ -32,7 +32,6 @@ using internal::GiveFinalAttributes;
 using internal::HasOtherSpelling;
 using internal::kBufferSize;
 using internal::kEndOfFileByte;
-using internal::LastComponent;
 using internal::OpenStream;
 using internal::Resolved;
 using internal::Unsupported;
@@ -51,49 +50,70 @@ void Forget(TextWriter* writer) {
   writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
 }
 
-// True when the host path is there in no spelling; false also when it cannot be told.
-bool AbsentInEverySpelling(const std::string& path) {
+using internal::HeldFolder;
+using internal::NameInFolder;
+
+// True when the name is there in no spelling in the held folder; false also when it cannot be
+// told.
+bool AbsentInEverySpelling(const HeldFolder& folder, const std::string& name) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
-  return HasOtherSpelling(internal::ParentOf(path), LastComponent(path)) == false;
+  if (fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    return false;
+  return HasOtherSpelling(folder, name) == false;
 }
 
 // The rename that fails on an existing name (errno set when false).
-bool RenameExclusive(const std::string& from, const std::string& to) {
+bool RenameExclusive(const HeldFolder& folder, const std::string& from, const std::string& to) {
   return internal::WhileBusy([&] {
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    return renameat2(folder.fd(), from.c_str(), folder.fd(), to.c_str(), RENAME_NOREPLACE) == 0;
   });
 }
 
 // A second name for a file, failing on an existing name (errno set when false).
-bool LinkExclusive(const std::string& from, const std::string& to) {
-  return link(from.c_str(), to.c_str()) == 0;
+bool LinkExclusive(const HeldFolder& folder, const std::string& from, const std::string& to) {
+  return linkat(folder.fd(), from.c_str(), folder.fd(), to.c_str(), 0) == 0;
 }
 
 // Moves the work file to a name that must stay free: never over a file that appeared meanwhile.
 // The caller holds the name's lock and has found it free in every spelling.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (RenameExclusive(from, to)) return kOk;
+int RenameNoReplace(const HeldFolder& folder, const std::string& from, const NameInFolder& to) {
+  if (RenameExclusive(folder, from, to.name)) return kOk;
   if (errno == EEXIST) return kAccessDenied;
-  if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true, to);
+  if (!Unsupported(errno)) return internal::ErrorFromErrno(errno, true, to.path);
   // A file system without the no-replace rename: a hard link fails on an existing name too.
-  if (LinkExclusive(from, to)) {
-    internal::WhileBusy([&] { return unlink(from.c_str()) == 0; });
+  if (LinkExclusive(folder, from, to.name)) {
+    internal::WhileBusy([&] { return unlinkat(folder.fd(), from.c_str(), 0) == 0; });
     return kOk;
   }
   if (errno == EEXIST) return kAccessDenied;
-  if (errno != EPERM && !Unsupported(errno)) return internal::ErrorFromErrno(errno, true, to);
+  if (errno != EPERM && !Unsupported(errno)) return internal::ErrorFromErrno(errno, true, to.path);
   // Nor hard links (FAT, SMB): the name is looked at once more and the work file renamed to it.
   // Readers that honour the lock still see no file or the whole new one; only a writer that
   // ignores the lock and makes the name in the moment between could have its file replaced.
   struct stat info;
-  if (lstat(to.c_str(), &info) == 0 || errno != ENOENT) return kAccessDenied;
-  if (!internal::WhileBusy([&] { return rename(from.c_str(), to.c_str()) == 0; }))
-    return internal::ErrorFromErrno(errno, true, to);
+  if (fstatat(folder.fd(), to.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    return kAccessDenied;
+  if (!internal::WhileBusy([&] {
+        return renameat(folder.fd(), from.c_str(), folder.fd(), to.name.c_str()) == 0;
+      }))
+    return internal::ErrorFromErrno(errno, true, to.path);
   return kOk;
 }
 
 }  // namespace
+
+namespace internal {
+
+// Where a writer's file and work file are: their folder, held, and their names in it.
+struct WriterPlace {
+  HeldFolder folder;
+  std::string target_name;
+  std::string work_name;
+  NameInFolder Target(const std::string& path) const { return {folder, target_name, path}; }
+  NameInFolder Work(const std::string& path) const { return {folder, work_name, path}; }
+};
+
+}  // namespace internal
 
 TextWriter::~TextWriter() {
   GiveUp();
@@ -139,17 +159,25 @@ int TextWriter::Open(std::string_view dos_name, Mode mode, std::string_view work
   // A link followed is kept: the file written is the one it names, its work file beside it.
   target_ = target.file;
   folder_ = target.file_parent;
+  place_ = std::make_shared<internal::WriterPlace>();
+  place_->folder = target.file_folder;
+  place_->target_name = target.file_name;
   if (mode == Mode::kAppend) return target.exists ? StartAppend() : kFileNotFound;
-  if (mode == Mode::kCreateNew && (target.exists || !AbsentInEverySpelling(target_)))
+  if (mode == Mode::kCreateNew &&
+      (target.exists || !AbsentInEverySpelling(place_->folder, place_->target_name)))
     return kAccessDenied;
-  if (platform::HoldsLockOf(target.path)) ClearAbandonedWorkFiles(folder_, LastComponent(target_));
+  if (platform::HoldsLockOf(target.path))
+    ClearAbandonedWorkFiles(place_->folder, place_->target_name);
   replaces_ = target.exists;
   replaced_ = target.info;
   return StartWorkFile();
 }
 
 int TextWriter::StartAppend() {
-  if (int error = OpenStream(target_, O_RDWR, "r+b", true, &file_); error != kOk) return error;
+  if (int error = OpenStream(place_->folder, place_->target_name, target_, O_RDWR, "r+b", true,
+                             &file_);
+      error != kOk)
+    return error;
   const int fd = fileno(file_);
   // New text starts at the first end-of-file byte near the end, and on a line of its own.
   // Until the old end is known nothing can be put back, and nothing has been written.
@@ -157,7 +185,7 @@ int TextWriter::StartAppend() {
   const off_t window = fstat(fd, &info) != 0 ? -1 : std::min(info.st_size, kEndOfFileWindow);
   // A file of more than one name in a folder that others may write may be a hard link someone
   // made there to a file elsewhere: an append would write that file.
-  if (window >= 0 && info.st_nlink > 1 && internal::OthersMayWrite(folder_)) {
+  if (window >= 0 && info.st_nlink > 1 && internal::OthersMayWrite(place_->folder)) {
     internal::NoteRefusal(target_ + " has " + std::to_string(info.st_nlink) +
                           " names (hard links) in a folder that others may write; it is not "
                           "appended to.");
@@ -197,16 +225,20 @@ int TextWriter::StartAppend() {
 
 int TextWriter::StartWorkFile() {
   int fd = -1;
-  const int created = work_name_.empty()
-                          ? CreateWorkFile(target_, &work_, &fd)
-                          : internal::CreateNamedWorkFile(folder_, work_name_, &work_, &fd);
+  NameInFolder work;
+  const int created =
+      work_name_.empty()
+          ? CreateWorkFile(place_->Target(target_), &work, &fd)
+          : internal::CreateNamedWorkFile(place_->folder, folder_, work_name_, &work, &fd);
   if (created != kOk) return created;
+  work_ = work.path;
+  place_->work_name = work.name;
   platform::NoteWorkFile(work_);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int error = internal::ErrorFromErrno(errno, true, target_);
     close(fd);
-    unlink(work_.c_str());
+    unlinkat(place_->folder.fd(), place_->work_name.c_str(), 0);
     platform::ForgetWorkFile(work_);
     return error;
   }
@@ -253,7 +285,7 @@ void TextWriter::GiveUp() {
     if (restored) FlushFile(fd);
     ForgetHeld();
   } else {
-    unlink(work_.c_str());
+    unlinkat(place_->folder.fd(), place_->work_name.c_str(), 0);
     platform::ForgetWorkFile(work_);
   }
   std::fclose(file_);
@@ -325,15 +357,15 @@ int TextWriter::CloseWorkFile() {
   int error = std::fclose(file_) == 0 ? kOk : kDiskWriteError;
   file_ = nullptr;
   if (error == kOk) error = CheckLocksStillOurs();
-  if (error == kOk) error = internal::CheckWorkFileStillOurs(work_, own);
+  if (error == kOk) error = internal::CheckWorkFileStillOurs(place_->Work(work_), own);
   if (error == kOk) error = PutInPlace();
-  if (error == kOk) error = internal::CheckPutInPlace(target_, own);
-  if (error != kOk) internal::RemoveOwnWorkFile(work_, own);
+  if (error == kOk) error = internal::CheckPutInPlace(place_->Target(target_), own);
+  if (error != kOk) internal::RemoveOwnWorkFile(place_->Work(work_), own);
   platform::ForgetWorkFile(work_);
   if (error != kOk) return error;
   internal::NoteMadeByThisRun(own);
   platform::NoteFileChanged();
-  return FlushFolder(folder_);
+  return FlushFolder(place_->folder);
 }
 
 // The append is done or given up: a stop from outside leaves the file as it is now.
@@ -344,11 +376,14 @@ void TextWriter::ForgetHeld() {
 
 // Renames the work file over the name, or to the name that must still be free.
 int TextWriter::PutInPlace() {
+  const int fd = place_->folder.fd();
   if (mode_ == Mode::kCreateNew) {
-    if (!AbsentInEverySpelling(target_)) return kAccessDenied;
-    return RenameNoReplace(work_, target_);
+    if (!AbsentInEverySpelling(place_->folder, place_->target_name)) return kAccessDenied;
+    return RenameNoReplace(place_->folder, place_->work_name, place_->Target(target_));
   }
-  if (!internal::WhileBusy([&] { return rename(work_.c_str(), target_.c_str()) == 0; }))
+  if (!internal::WhileBusy([&] {
+        return renameat(fd, place_->work_name.c_str(), fd, place_->target_name.c_str()) == 0;
+      }))
     return internal::ErrorFromErrno(errno, true, target_);
   return kOk;
 }

@@ -66,7 +66,7 @@ namespace internal {
 int TrustConfiguration(const Resolved& target) {
   if (target.error != kOk || !target.exists || !S_ISREG(target.info.st_mode)) return kOk;
   struct stat folder;
-  if (stat(target.file_parent.c_str(), &folder) != 0) return kAccessDenied;
+  if (fstat(target.file_folder.fd(), &folder) != 0) return kAccessDenied;
   const struct stat& file = target.info;
   const bool owner_trusted = Trusted(file.st_uid, folder.st_uid);
   const bool others_write = (file.st_mode & (S_IWGRP | S_IWOTH)) != 0;
