@@ -128,7 +128,8 @@ TEST(SharedFolders, EveryCreateInTheTreeIsExclusive) {
     TempTree scratch;
     const std::string log = scratch.Host("trace");
     SharedRun run = WithKeys(flow.keys);
-    run.prefix = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", log};
+    // Descriptors shown as their paths: names are opened relative to their folders.
+    run.prefix = {"strace", "-f", "-qq", "-y", "-e", "trace=open,openat,openat2,creat", "-o", log};
     const SharedResult result = RunShared(shared, run);
     EXPECT_EQ(result.status, 0) << result.errors;
     std::istringstream lines(ReadHostFile(log));

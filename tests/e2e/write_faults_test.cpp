@@ -98,6 +98,8 @@ const std::map<std::string, std::vector<std::string>> kCallErrors = {
     {"close", {"EIO"}},
     {"lseek", {"EIO"}},
     {"newfstatat", {"EIO"}},
+    {"faccessat2", {"EIO"}},
+    {"readlinkat", {"EIO"}},
     {"fstat", {"EIO"}},
     {"getdents64", {"EIO"}},
 };
@@ -236,14 +238,22 @@ class WriteFaults : public testing::TestWithParam<Flow> {
   }
 
   // True when a strace line works on a file of the flow or a work file beside one, or flushes
-  // one of the flow's folders. The current directory shown for relative lookups does not count.
+  // one of the flow's folders; a name relative to a folder's descriptor is taken in that folder.
+  // The current directory shown for relative lookups does not count.
   bool OnFileOfInterest(const std::string& line) const {
     const Flow& flow = GetParam();
     const std::string root = run_root_ + "/";
     for (std::size_t at = line.find(root); at != std::string::npos; at = line.find(root, at + 1)) {
       if (at >= 9 && line.compare(at - 9, 9, "AT_FDCWD<") == 0) continue;
       const std::size_t end = line.find_first_of("\"<>", at);
-      const std::string relative = line.substr(at + root.size(), end - at - root.size());
+      std::string relative = line.substr(at + root.size(), end - at - root.size());
+      // A folder's descriptor followed by a name in it: the call works on that name.
+      const std::string name_follows = ">, \"";
+      if (line.compare(end, name_follows.size(), name_follows) == 0) {
+        const std::size_t start = end + name_follows.size();
+        const std::string name = line.substr(start, line.find('"', start) - start);
+        if (name != "." && !name.empty()) relative += "/" + name;
+      }
       for (const std::string& file : flow.shared)
         if (relative == file) return true;
       for (const std::string& folder : flow.folders) {

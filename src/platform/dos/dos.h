@@ -212,9 +212,9 @@ class TextWriter {
   std::FILE* file_ = nullptr;
   int error_ = kOk;
   Mode mode_ = Mode::kReplace;
-  std::string target_;       // host path of the file
-  std::string work_;         // host path of the work file (written anew)
-  std::string folder_;       // host folder of both
+  std::string target_;  // host path of the file
+  std::string work_;    // host path of the work file (written anew)
+  std::string folder_;  // host folder of both
   // The folder of both, held, and their names in it.
   std::shared_ptr<internal::WriterPlace> place_;
   std::string work_name_;    // the work file's fixed name, or empty for one made up

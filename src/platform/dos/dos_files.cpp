@@ -57,7 +57,8 @@ internal::NameInFolder FileOf(const Resolved& target) {
 // file written anew is; the source goes once the copy is in place.
 int CopyOver(const Resolved& source, const Resolved& target) {
   int error = kOk;
-  const int in = OpenRegular(source.parent_folder, source.name, source.path, O_RDONLY, false, &error);
+  const int in =
+      OpenRegular(source.parent_folder, source.name, source.path, O_RDONLY, false, &error);
   if (in < 0) return error;
   internal::NameInFolder work;
   int out = -1;
@@ -136,8 +137,7 @@ int Rename(std::string_view from, std::string_view to) {
   if (source.error != kOk) return source.error;
   if (!source.exists) return kFileNotFound;
   if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
-  if (int error = internal::CheckFolderWritable(source.parent_folder, source.parent);
-      error != kOk)
+  if (int error = internal::CheckFolderWritable(source.parent_folder, source.parent); error != kOk)
     return error;
   if (int error = internal::CheckReach(source, internal::Reach::kRemoveName); error != kOk)
     return error;

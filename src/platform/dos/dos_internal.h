@@ -46,8 +46,8 @@ class HeldFolder {
 // with kAccessDenied.
 struct Resolved {
   int error = 0;
-  std::string path;    // the host path of the name, as it stands in its folder
-  std::string parent;  // the host directory that holds it
+  std::string path;          // the host path of the name, as it stands in its folder
+  std::string parent;        // the host directory that holds it
   HeldFolder parent_folder;  // that directory, held
   std::string name;          // the name in it ("." for a drive's root)
   // The file the name stands for: the name itself, or the file its link names (no link in it).

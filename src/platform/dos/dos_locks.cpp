@@ -62,8 +62,7 @@ bool GoneOnOpen(const internal::HeldFolder& folder, const std::string& name) {
 int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* kept_fd) {
   Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
-  if (int error = internal::CheckFolderWritable(target.parent_folder, target.parent);
-      error != kOk)
+  if (int error = internal::CheckFolderWritable(target.parent_folder, target.parent); error != kOk)
     return target.exists ? kFileExists : error;
   if (int error = internal::CheckReach(target, internal::Reach::kMakeName); error != kOk)
     return error;
@@ -151,8 +150,7 @@ LockSight LookAtLock(std::string_view lock_name) {
   } else if (errno == ENOENT) {
     sight.error = kFileNotFound;
     return sight;
-  } else if (fstatat(lock.parent_folder.fd(), lock.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
-             0) {
+  } else if (fstatat(lock.parent_folder.fd(), lock.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     // A link, or a file that cannot be opened: no run of this program holds it; it is known by
     // what stands under the name.
     sight.error = errno == ENOENT ? kFileNotFound : internal::ErrorFromErrno(errno, false);

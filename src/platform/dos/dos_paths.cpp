@@ -4,7 +4,9 @@
 // way is read and walked on from its target where the link rule allows it. What is there is
 // looked at relative to the folder that holds it.
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,10 +89,17 @@ const Step& Here(const FolderWalk& walk) {
 }
 
 // One folder up the way the walk came: the folder above the highest one held is the one its
-// host path names.
+// host path names, and above one reached in one step from further up, its own parent.
 int Up(FolderWalk& walk) {
-  if (walk.way.size() > 1) {
+  const std::size_t size = walk.way.size();
+  if (size > 1 && walk.way[size - 2].path == internal::ParentOf(Here(walk).path)) {
     walk.way.pop_back();
+    return kOk;
+  }
+  if (size > 1) {
+    const int fd = openat(Here(walk).folder.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return internal::ErrorFromErrno(errno, false, internal::ParentOf(Here(walk).path));
+    walk.way.back() = {HeldFolder::Adopt(fd), internal::ParentOf(Here(walk).path)};
     return kOk;
   }
   const std::string above = internal::ParentOf(Here(walk).path);
@@ -122,6 +131,36 @@ int ReadLink(FolderWalk& walk, const struct stat& link, const std::string& name,
     walk.way = {{root, "/"}};
   }
   return kOk;
+}
+
+// Whether the kernel opens a path of several names in one call with no link on the way
+// (openat2); false once it has said it cannot.
+bool one_call_walks = true;
+
+// Goes down the folders of exactly these names in one call where the kernel can, when none of
+// them is a link: true when the walk stands in the last of them. Anything else (a name missing,
+// a link, another spelling) is left to the walk a name at a time, which tells what it is.
+bool EnterAtOnce(FolderWalk& walk, const std::vector<std::string>& names) {
+  if (!one_call_walks || names.size() < 2) return false;
+  std::string joined;
+  for (const std::string& name : names) {
+    if (name.empty() || name == "." || name == "..") return false;
+    joined += (joined.empty() ? "" : "/") + name;
+  }
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+  const long fd = syscall(SYS_openat2, Here(walk).folder.fd(), joined.c_str(), &how, sizeof how);
+  if (fd < 0) {
+    if (errno == ENOSYS || errno == EINVAL || errno == E2BIG || errno == EPERM)
+      one_call_walks = false;
+    return false;
+  }
+  std::string path = Here(walk).path;
+  for (const std::string& name : names) path = internal::Child(path, name);
+  walk.way.push_back({HeldFolder::Adopt(static_cast<int>(fd)), path});
+  walk.host.insert(walk.host.end(), names.begin(), names.end());
+  return true;
 }
 
 // Goes into the folder of exactly that name in the walk's folder, following a link there.
@@ -178,18 +217,26 @@ int EnterLookedUp(FolderWalk& walk, const std::string& root, const std::string& 
   return kOk;
 }
 
+// What is known of a name before it is looked at: nothing, that it is missing, or its status.
+struct Known {
+  bool missing = false;
+  std::optional<struct stat> info;
+};
+
 // Looks at the name in the walk's folder and, unless only the name is wanted, follows a link
-// there to the file it names. `known_missing` when the name is known not to be there.
-int ResolveName(FolderWalk& walk, std::string name, internal::Last last, bool known_missing,
+// there to the file it names.
+int ResolveName(FolderWalk& walk, std::string name, internal::Last last, Known known,
                 Resolved* out) {
   for (bool first = true;; first = false) {
     struct stat info;
     const bool at_folder = name == ".";
-    if (known_missing) {
+    if (first && known.missing) {
       out->exists = false;
       break;
     }
-    if (fstatat(Here(walk).folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (first && known.info) {
+      info = *known.info;
+    } else if (fstatat(Here(walk).folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT && errno != ENOTDIR)
         return internal::ErrorFromErrno(
             errno, false, at_folder ? Here(walk).path : internal::Child(Here(walk).path, name));
@@ -298,6 +345,15 @@ Resolved Resolve(std::string_view dos_name, Last last) {
       return out;
     }
     walks.push_back({{{held_root, root}}, {}, {}, 0});
+    // Most names lead down folders spelled as given, with no link on the way.
+    std::vector<std::string> down = current;
+    down.insert(down.end(), parts.begin(), parts.end());
+    FolderWalk at_once = walks.back();
+    if (EnterAtOnce(at_once, down)) {
+      walks.push_back(std::move(at_once));
+      current.clear();
+      parts.clear();
+    }
     for (const std::string& part : current) {
       FolderWalk next = walks.back();
       if (int error = Enter(next, part); error != kOk) {
@@ -324,17 +380,22 @@ Resolved Resolve(std::string_view dos_name, Last last) {
   }
   // The name itself, looked at in the folder that holds it.
   std::string name;
-  bool known_missing = false;
+  Known known;
   if (final_part) {
     FolderWalk& walk = walks.back();
     const std::string shown = JoinHost(root, walk.host, walk.host.size());
+    struct stat info;
     if (std::optional<std::optional<std::string>> kept =
             SpellingFromBurst(Here(walk).folder, *final_part)) {
-      known_missing = !kept->has_value();
+      known.missing = !kept->has_value();
       name = kept->value_or(UpperAscii(*final_part));
+    } else if (fstatat(Here(walk).folder.fd(), final_part->c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
+               0) {
+      known.info = info;
+      name = *final_part;
     } else {
       std::optional<std::string> found =
-          LookUpSpelling(Here(walk).folder, shown, *final_part, &out.error);
+          LookUpSpelling(Here(walk).folder, shown, *final_part, &out.error, true);
       if (out.error != kOk) return out;
       name = found ? *found : UpperAscii(*final_part);
     }
@@ -349,7 +410,7 @@ Resolved Resolve(std::string_view dos_name, Last last) {
   out.path = name == "." ? out.parent : Child(out.parent, name);
   out.parent_folder = Here(walk).folder;
   out.name = name;
-  out.error = ResolveName(walk, name, last, known_missing, &out);
+  out.error = ResolveName(walk, name, last, known, &out);
   out.link_owners = std::move(walk.link_owners);
   return out;
 }

@@ -118,8 +118,8 @@ int CreateWorkFile(const NameInFolder& target, NameInFolder* work, int* fd) {
     int opened = openat(target.folder.fd(), name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (opened >= 0) {
-      *work = {target.folder, name, target.path + std::string(kWorkSuffix) + "." +
-                                        name.substr(name.size() - 8)};
+      *work = {target.folder, name,
+               target.path + std::string(kWorkSuffix) + "." + name.substr(name.size() - 8)};
       *fd = opened;
       return kOk;
     }
@@ -142,8 +142,8 @@ int CreateNamedWorkFile(const HeldFolder& folder, const std::string& shown_folde
     if (unlinkat(folder.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
       return internal::ErrorFromErrno(errno, true);
   }
-  const int opened = openat(folder.fd(), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int opened =
+      openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (opened < 0) return errno == EEXIST ? kAccessDenied : internal::ErrorFromErrno(errno, true);
   *work = {folder, name, path};
   *fd = opened;

@@ -104,10 +104,9 @@ KeptListing& Keep(const HeldFolder& folder) {
   if (ChangesAreSeen(folder.fd())) {
     kept.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const std::string self = "/proc/self/fd/" + std::to_string(folder.fd());
-    if (kept.watch >= 0 &&
-        inotify_add_watch(kept.watch, self.c_str(),
-                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                              IN_ONLYDIR) < 0) {
+    if (kept.watch >= 0 && inotify_add_watch(kept.watch, self.c_str(),
+                                             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                                 IN_DELETE_SELF | IN_ONLYDIR) < 0) {
       close(kept.watch);
       kept.watch = -1;
     }
@@ -275,8 +274,7 @@ std::optional<std::string> LookUpSpelling(const HeldFolder& folder, const std::s
     }
   }
   if (kept != nullptr && kept->listed) {
-    if (std::optional<std::optional<std::string>> found = TrySpellings(folder, name))
-      return *found;
+    if (std::optional<std::optional<std::string>> found = TrySpellings(folder, name)) return *found;
   }
   BestSpelling spelling(name);
   const int listed = ListFolder(folder, [&](std::string_view entry_name) {

@@ -2,10 +2,10 @@
 // themselves: a run by root or the sysop goes no further on their directions than they could
 // go. Judged from owners, groups and modes as the kernel would without ACLs: a refusal where an
 // ACL would have allowed is the safe side.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

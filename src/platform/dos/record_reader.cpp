@@ -32,7 +32,8 @@ int RecordReader::Open(std::string_view dos_name, std::size_t record_size) {
   internal::NotifyOpen(dos_name, target.path);
   if (int error = CheckReadable(target); error != kOk) return error;
   if (int error = OpenStream(target.file_folder, target.file_name, target.file, O_RDONLY, "rb",
-                                 false, &file_); error != kOk)
+                             false, &file_);
+      error != kOk)
     return error;
   struct stat info;
   if (fstat(fileno(file_), &info) != 0) {

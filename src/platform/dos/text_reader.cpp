@@ -73,7 +73,8 @@ int TextReader::OpenChecked(std::string_view dos_name, bool trusted) {
   }
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   if (int error = OpenStream(target.file_folder, target.file_name, target.file, O_RDONLY, "rb",
-                                 false, &file_); error != kOk)
+                             false, &file_);
+      error != kOk)
     return error;
   // The file judged is the file read: one put in its place since is not.
   struct stat opened;

@@ -93,9 +93,8 @@ int RenameNoReplace(const HeldFolder& folder, const std::string& from, const Nam
   struct stat info;
   if (fstatat(folder.fd(), to.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
     return kAccessDenied;
-  if (!internal::WhileBusy([&] {
-        return renameat(folder.fd(), from.c_str(), folder.fd(), to.name.c_str()) == 0;
-      }))
+  if (!internal::WhileBusy(
+          [&] { return renameat(folder.fd(), from.c_str(), folder.fd(), to.name.c_str()) == 0; }))
     return internal::ErrorFromErrno(errno, true, to.path);
   return kOk;
 }
@@ -174,8 +173,8 @@ int TextWriter::Open(std::string_view dos_name, Mode mode, std::string_view work
 }
 
 int TextWriter::StartAppend() {
-  if (int error = OpenStream(place_->folder, place_->target_name, target_, O_RDWR, "r+b", true,
-                             &file_);
+  if (int error =
+          OpenStream(place_->folder, place_->target_name, target_, O_RDWR, "r+b", true, &file_);
       error != kOk)
     return error;
   const int fd = fileno(file_);
@@ -226,10 +225,9 @@ int TextWriter::StartAppend() {
 int TextWriter::StartWorkFile() {
   int fd = -1;
   NameInFolder work;
-  const int created =
-      work_name_.empty()
-          ? CreateWorkFile(place_->Target(target_), &work, &fd)
-          : internal::CreateNamedWorkFile(place_->folder, folder_, work_name_, &work, &fd);
+  const int created = work_name_.empty() ? CreateWorkFile(place_->Target(target_), &work, &fd)
+                                         : internal::CreateNamedWorkFile(place_->folder, folder_,
+                                                                         work_name_, &work, &fd);
   if (created != kOk) return created;
   work_ = work.path;
   place_->work_name = work.name;
