@@ -360,6 +360,66 @@ TEST(SharedFoldersTrust, MirefenDelLiesBesideTheListItReplaces) {
   EXPECT_TRUE(fs::is_symlink(link));
 }
 
+// The node swaps LORD's folder for its link to a folder outside the game, only root's, while
+// root's Un-Install is held right after it looked the list up (the check that it may replace the
+// list, held 5 s; strace has shown the call's start in its log, so the run is provably there).
+// The run goes on in the folder it holds, which the node moved aside, and writes its copy of the
+// list there; its lock, now out of reach of LORD's name, counts as broken, so nothing is put in
+// place: run-time error 5, the list as it was, and nothing made, written or left in the other
+// folder.
+TEST(SharedFoldersTrust, AFolderSwappedOnTheWayIsNeverEntered) {
+  REQUIRE_ACCOUNTS();
+  if (!HaveStrace()) GTEST_SKIP() << "strace is missing";
+  SharedTree shared;
+  fs::create_directories(shared.Host("GAMES/LORD2"));
+  SetAttributes(shared.Host("GAMES"), 02775, 0, BbsGid());
+  SetAttributes(shared.Host("GAMES/LORD2"), 02775, 0, BbsGid());
+  WriteHostFile(shared.Host(kConfigFile),
+                testing_support::ConfigFile({.lord_dir = "C:\\GAMES\\LORD2\\"}));
+  WriteHostFile(shared.Host("GAMES/LORD2/3RDPARTY.DAT"), kListWithEntry);
+  TempTree outside;
+  chmod(outside.root().c_str(), 0755);
+  WriteHostFile(outside.Host("system/3RDPARTY.DAT"), kOutsideLine);
+  // A name there that a work file written through the swapped folder would take.
+  WriteHostFile(outside.Host("system/MIREFEN.DEL"), kOutsideLine);
+  TempTree scratch;
+  const std::string log = scratch.Host("trace");
+  SharedRun run = WithKeys("xuxq");
+  run.prefix = {"strace", "-qq",
+                "-o",     log,
+                "-e",     "trace=faccessat2",
+                "-e",     "inject=faccessat2:delay_enter=5000000:when=1"};
+  Background background = StartInBackground(shared, run, scratch.Host("errors"));
+  // The call's start is in the log; its end (" = ") comes after the delay.
+  auto held = [&] {
+    const std::string text = ReadHostFile(log);
+    return text.find("faccessat2(") != std::string::npos && text.find(" = ") == std::string::npos;
+  };
+  ASSERT_TRUE(
+      WaitFor([&] { return held() || ReadHostFile(log).find(" = ") != std::string::npos; }));
+  ASSERT_TRUE(held()) << ReadHostFile(log);
+  const std::string lord = shared.Host("GAMES/LORD2");
+  EXPECT_EQ(AsNode([&] {
+              if (rename(lord.c_str(), (lord + ".old").c_str()) != 0) return errno;
+              return symlink(outside.Host("system").c_str(), lord.c_str()) == 0 ? 0 : errno;
+            }),
+            0);
+  // The swap was made while the run was held.
+  EXPECT_TRUE(held()) << ReadHostFile(log);
+  const int status = WaitForRun(background.started.pid);
+  background.drain.join();
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(
+      ReadHostFile(background.started.errors_file),
+      "Runtime error 5 at UninstallIgm C:\\GAMES\\LORD2\\MIREFEN.DEL.\nMIRECFG.EXE: the lock " +
+          lord + "/3RDPARTY.DAX was broken by another run meanwhile; nothing was put in place.\n");
+  EXPECT_EQ(ReadHostFile(outside.Host("system/3RDPARTY.DAT")), kOutsideLine);
+  EXPECT_EQ(ReadHostFile(outside.Host("system/MIREFEN.DEL")), kOutsideLine);
+  EXPECT_EQ(outside.Names("system"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN.DEL"}));
+  EXPECT_EQ(ReadHostFile(lord + ".old/3RDPARTY.DAT"), kListWithEntry);
+  EXPECT_FALSE(fs::exists(lord + ".old/MIREFEN.DEL"));
+}
+
 // A hard link in a shared folder to a file only root may read (as a node can make one where
 // fs.protected_hardlinks is off) is not read: the reports stop with run-time error 5 and the
 // note, and no record of that file reaches the report.

@@ -349,7 +349,8 @@ Resolved Resolve(std::string_view dos_name, Last last) {
     std::vector<std::string> down = current;
     down.insert(down.end(), parts.begin(), parts.end());
     FolderWalk at_once = walks.back();
-    if (EnterAtOnce(at_once, down)) {
+    // (A name without a last part of its own needs the folder above its last folder: walked.)
+    if (final_part && EnterAtOnce(at_once, down)) {
       walks.push_back(std::move(at_once));
       current.clear();
       parts.clear();
