@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,21 +68,51 @@ TEST(Commands, AnErrorAfterTheActionIsStillAnswered) {
   tree.WriteFile(kNewsFile, "Old news\r\n");
   testing_support::BatchRun run = testing_support::SampleTreeRun(tree.root());
   run.program = strace;
-  // Opened to read, to append, to see that it can be read, and to read it for the answer.
+  run.extra_env = {"ASAN_OPTIONS=detect_leaks=0"};  // leak checking needs ptrace
+  // Opened to read, to append, to see that it can be read, and to read it for the answer: the
+  // fourth open of the news file, by its number among all opens of a traced run in a copy of the
+  // tree (the file is opened by its name in its folder's descriptor).
+  TempTree copy;
+  fs::copy(tree.root(), copy.root(),
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+               fs::copy_options::overwrite_existing);
+  testing_support::BatchRun traced = testing_support::SampleTreeRun(copy.root());
+  traced.program = strace;
+  traced.extra_env = run.extra_env;
+  traced.args = {"-qq",
+                 "-y",
+                 "-o",
+                 copy.Host("trace"),
+                 "-e",
+                 "trace=openat",
+                 copy.Host(kProgramFile),
+                 "install",
+                 "--announce",
+                 "--json"};
+  testing_support::RunBatch(traced);
+  const std::string news = copy.Host(kNewsFile);
+  const std::string by_name =
+      news.substr(0, news.rfind('/')) + ">, \"" + news.substr(news.rfind('/') + 1) + "\"";
+  int number = 0;
+  int news_opens = 0;
+  std::istringstream lines(ReadHostFile(copy.Host("trace")));
+  for (std::string line; news_opens < 4 && std::getline(lines, line);) {
+    if (!line.starts_with("openat(")) continue;
+    ++number;
+    if (line.find(by_name) != std::string::npos) ++news_opens;
+  }
+  ASSERT_EQ(news_opens, 4);
   run.args = {"-qq",
               "-o",
               "/dev/null",
-              "-P",
-              tree.Host(kNewsFile),
               "-e",
               "trace=openat",
               "-e",
-              "inject=openat:error=EIO:when=4",
+              "inject=openat:error=EIO:when=" + std::to_string(number),
               tree.Host(kProgramFile),
               "install",
               "--announce",
               "--json"};
-  run.extra_env = {"ASAN_OPTIONS=detect_leaks=0"};  // leak checking needs ptrace
   const BatchResult result = testing_support::RunBatch(run);
   EXPECT_EQ(result.status, 5) << result.errors;
   EXPECT_EQ(result.errors.rfind("Runtime error 5 at status ", 0), 0u) << result.errors;

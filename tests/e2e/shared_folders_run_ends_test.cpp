@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,32 @@ using testing_support::WaitForRun;
 using testing_support::WithKeys;
 using testing_support::WriteHostFile;
 
+// The number, among all the openat calls of a run of `keys` in a fresh tree, of the `nth` that
+// opens `file` (a path in the tree), by its path or by its name in its folder's descriptor: the
+// same call in every run of the same keys on the same tree. 0 when there is none.
+int NumberOfOpen(const std::string& file, const std::string& keys, int nth) {
+  SharedTree shared;
+  TempTree scratch;
+  const std::string log = scratch.Host("trace");
+  SharedRun run = WithKeys(keys);
+  run.prefix = {"strace", "-qq", "-y", "-o", log, "-e", "trace=openat"};
+  testing_support::RunShared(shared, run);
+  const std::string path = shared.Host(file);
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const std::string by_name = folder + ">, \"" + path.substr(path.rfind('/') + 1) + "\"";
+  std::istringstream lines(ReadHostFile(log));
+  int number = 0;
+  int seen = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("openat(")) continue;
+    ++number;
+    if (line.find(by_name) != std::string::npos ||
+        line.find("\"" + path + "\"") != std::string::npos)
+      if (++seen == nth) return number;
+  }
+  return 0;
+}
+
 // A FIFO where the program expects a file ends the run at once with run-time error 5: no open
 // waits for a writer that never comes.
 TEST(SharedFolders, AFifoInAFilesPlaceEndsTheRunAtOnce) {
@@ -87,17 +114,12 @@ TEST(SharedFolders, AFifoInAFilesPlaceEndsTheRunAtOnce) {
   TempTree scratch;
   const std::string database = shared.Host(kPlayerFile);
   SharedRun run = WithKeys("xrxxx");
-  run.prefix = {"strace",
-                "-f",
-                "-qq",
-                "-o",
-                "/dev/null",
-                "-P",
-                database,
-                "-e",
-                "trace=openat",
-                "-e",
-                "inject=openat:delay_enter=2000000:when=2"};
+  const int second_open = NumberOfOpen(kPlayerFile, "xrxxx", 2);
+  ASSERT_GT(second_open, 0);
+  run.prefix = {"strace", "-qq",
+                "-o",     "/dev/null",
+                "-e",     "trace=openat",
+                "-e",     "inject=openat:delay_enter=2000000:when=" + std::to_string(second_open)};
   Background background = StartInBackground(shared, run, scratch.Host("errors"));
   // The database's lock is taken right before its open; half a second later the reports have
   // looked at the file and are held in the open.
