@@ -66,9 +66,7 @@ std::map<std::string, long> ReadCounts(const std::string& file) {
     // % time, seconds, usecs/call, calls, [errors,] syscall
     if (fields.size() < 5 || fields[0].find_first_not_of("0123456789.") != std::string::npos)
       continue;
-    const std::string& name = fields.back();
-    const std::string& calls = fields.size() >= 6 && name != "total" ? fields[3] : fields[3];
-    counts[name] = std::atol(calls.c_str());
+    counts[fields.back()] = std::atol(fields[3].c_str());
   }
   return counts;
 }
