@@ -363,10 +363,11 @@ TEST(SharedFoldersTrust, MirefenDelLiesBesideTheListItReplaces) {
 // The node swaps LORD's folder for its link to a folder outside the game, only root's, while
 // root's Un-Install is held right after it looked the list up (the check that it may replace the
 // list, held 5 s; strace has shown the call's start in its log, so the run is provably there).
-// The run goes on in the folder it holds, which the node moved aside, and writes its copy of the
-// list there; its lock, now out of reach of LORD's name, counts as broken, so nothing is put in
-// place: run-time error 5, the list as it was, and nothing made, written or left in the other
-// folder.
+// The run goes on in the folder it holds, which the node moved aside: the list there loses the
+// module's entry. The next name looked up through LORD's folder (the lock given back, then the
+// first OUT file) meets the node's link, which is not followed: run-time error 5, the locks left
+// in the held folder as a run-time error leaves them, and nothing made, written or left in the
+// other folder.
 TEST(SharedFoldersTrust, AFolderSwappedOnTheWayIsNeverEntered) {
   REQUIRE_ACCOUNTS();
   if (!HaveStrace()) GTEST_SKIP() << "strace is missing";
@@ -409,15 +410,17 @@ TEST(SharedFoldersTrust, AFolderSwappedOnTheWayIsNeverEntered) {
   const int status = WaitForRun(background.started.pid);
   background.drain.join();
   EXPECT_EQ(status, 5);
-  EXPECT_EQ(
-      ReadHostFile(background.started.errors_file),
-      "Runtime error 5 at UninstallIgm C:\\GAMES\\LORD2\\MIREFEN.DEL.\nMIRECFG.EXE: the lock " +
-          lord + "/3RDPARTY.DAX was broken by another run meanwhile; nothing was put in place.\n");
+  EXPECT_EQ(ReadHostFile(background.started.errors_file),
+            "Runtime error 5 at FileExists C:\\GAMES\\LORD2\\OUT.0.\nMIRECFG.EXE: " + lord +
+                " is a symbolic link of " + kNodeAccount + " (uid " +
+                std::to_string(UidOf(kNodeAccount)) +
+                ") in a folder that others may write; it is not followed.\n");
   EXPECT_EQ(ReadHostFile(outside.Host("system/3RDPARTY.DAT")), kOutsideLine);
   EXPECT_EQ(ReadHostFile(outside.Host("system/MIREFEN.DEL")), kOutsideLine);
   EXPECT_EQ(outside.Names("system"), (std::vector<std::string>{"3RDPARTY.DAT", "MIREFEN.DEL"}));
-  EXPECT_EQ(ReadHostFile(lord + ".old/3RDPARTY.DAT"), kListWithEntry);
-  EXPECT_FALSE(fs::exists(lord + ".old/MIREFEN.DEL"));
+  EXPECT_EQ(ReadHostFile(lord + ".old/3RDPARTY.DAT"), kListWithoutEntry);
+  EXPECT_EQ(shared.Names("GAMES/LORD2.old"),
+            (std::vector<std::string>{"3RDPARTY.DAT", "3RDPARTY.DAX", "MIREFEN.DEX"}));
 }
 
 // A hard link in a shared folder to a file only root may read (as a node can make one where

@@ -64,17 +64,27 @@ int CopyOver(const Resolved& source, const Resolved& target) {
   int out = -1;
   error = CreateWorkFile(FileOf(target), &work, &out);
   if (error == kOk) {
-    platform::NoteWorkFile(work.path);
+    platform::NoteWorkFile(work.path, work.folder.fd(), work.name);
     error = CopyBytes(in, out);
     if (error == kOk) error = GiveFinalAttributes(out, target.exists ? &target.info : nullptr);
     if (error == kOk && !FlushFile(out)) error = kDiskWriteError;
+    // The copy is known by its device and inode before and after the rename, as a file written
+    // anew is: a file another account renamed over the work name is never put in place.
+    struct stat own {};
+    if (error == kOk && fstat(out, &own) != 0) error = kDiskWriteError;
     if (close(out) != 0 && error == kOk) error = kDiskWriteError;
     if (error == kOk) error = CheckLocksStillOurs();
-    if (error == kOk && renameat(work.folder.fd(), work.name.c_str(), target.file_folder.fd(),
-                                 target.file_name.c_str()) != 0)
+    if (error == kOk) error = internal::CheckWorkFileStillOurs(work, own);
+    if (error == kOk && !internal::WhileBusy([&] {
+          return renameat(work.folder.fd(), work.name.c_str(), target.file_folder.fd(),
+                          target.file_name.c_str()) == 0;
+        }))
       error = internal::ErrorFromErrno(errno, true, target.file);
-    if (error != kOk) unlinkat(work.folder.fd(), work.name.c_str(), 0);
+    if (error == kOk) error = internal::CheckPutInPlace(FileOf(target), own);
+    if (error != kOk && own.st_ino != 0) internal::RemoveOwnWorkFile(work, own);
+    if (error != kOk && own.st_ino == 0) unlinkat(work.folder.fd(), work.name.c_str(), 0);
     platform::ForgetWorkFile(work.path);
+    if (error == kOk) internal::NoteMadeByThisRun(own);
   }
   close(in);
   if (error != kOk) return error;

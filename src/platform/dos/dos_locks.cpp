@@ -57,9 +57,9 @@ bool GoneOnOpen(const internal::HeldFolder& folder, const std::string& name) {
   return errno == ENOENT;
 }
 
-// The exclusive create of CreateExclusive. With `kept_fd`, a descriptor open on the new file is
-// handed over (the caller closes it), and *host_path is set to the file's host path.
-int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* kept_fd) {
+// The exclusive create of CreateExclusive. As a lock, the new file is kept as held by this run,
+// by a descriptor open on it and by its name in its folder.
+int CreateExclusiveFile(std::string_view dos_name, bool as_lock) {
   Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
   if (target.error != kOk) return target.error;
   if (int error = internal::CheckFolderWritable(target.parent_folder, target.parent); error != kOk)
@@ -80,35 +80,30 @@ int CreateExclusiveFile(std::string_view dos_name, std::string* host_path, int* 
     target.path = internal::Child(target.parent, target.name);
   }
   if (fd < 0) return kFileExists;
-  if (kept_fd != nullptr) MarkLive(fd);
-  const int kept = kept_fd != nullptr ? dup(fd) : -1;
+  if (as_lock) MarkLive(fd);
+  const int kept = as_lock ? dup(fd) : -1;
   auto give_up = [&](int error) {
     unlinkat(target.parent_folder.fd(), target.name.c_str(), 0);
     if (kept >= 0) close(kept);
     return error;
   };
-  if (close(fd) != 0 || (kept_fd != nullptr && kept < 0)) return give_up(kDiskWriteError);
+  if (close(fd) != 0 || (as_lock && kept < 0)) return give_up(kDiskWriteError);
   // Another process may have made the same name in another spelling at the same moment: the
   // name is then taken, and ours goes again.
   if (HasOtherSpelling(target.parent_folder, target.name).value_or(false))
     return give_up(kFileExists);
-  if (host_path != nullptr) *host_path = target.path;
-  if (kept_fd != nullptr) *kept_fd = kept;
+  if (as_lock) platform::NoteLockTaken(target.path, target.parent_folder.fd(), target.name, kept);
   return kOk;
 }
 
 }  // namespace
 
 int CreateExclusive(std::string_view dos_name) {
-  return CreateExclusiveFile(dos_name, nullptr, nullptr);
+  return CreateExclusiveFile(dos_name, false);
 }
 
 int CreateLock(std::string_view lock_name) {
-  std::string host_path;
-  int fd = -1;
-  const int error = CreateExclusiveFile(lock_name, &host_path, &fd);
-  if (error == kOk) platform::NoteLockTaken(host_path, fd);
-  return error;
+  return CreateExclusiveFile(lock_name, true);
 }
 
 int BreakStaleLock(std::string_view lock_name, bool* unbreakable) {
@@ -121,6 +116,10 @@ int BreakStaleLock(std::string_view lock_name, bool* unbreakable) {
     return kAccessDenied;
   }
   if (int error = internal::CheckFolderWritable(lock.parent_folder, lock.parent); error != kOk)
+    return error;
+  // A lock another run left is broken only where the accounts that direct this run could remove
+  // its name themselves.
+  if (int error = internal::CheckReach(lock, internal::Reach::kRemoveName); error != kOk)
     return error;
   if (unlinkat(lock.parent_folder.fd(), lock.name.c_str(), 0) != 0)
     return internal::ErrorFromErrno(errno, false, lock.path);
@@ -182,6 +181,8 @@ int BreakStaleLockFile(std::string_view lock_name, const LockSight& seen) {
   now.changed = info.st_ctim;
   if (!SameLockFile(now, seen)) return kFileNotFound;
   if (int error = internal::CheckFolderWritable(lock.parent_folder, lock.parent); error != kOk)
+    return error;
+  if (int error = internal::CheckReach(lock, internal::Reach::kRemoveName); error != kOk)
     return error;
   if (unlinkat(lock.parent_folder.fd(), lock.name.c_str(), 0) != 0)
     return errno == ENOENT ? kFileNotFound : internal::ErrorFromErrno(errno, false);

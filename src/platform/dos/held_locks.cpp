@@ -1,5 +1,6 @@
 // The registry of held locks, work files and appends, walked without the heap so that a signal
 // handler can put everything back.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ struct Slot {
   int fd = -1;  // locks: open on the lock file, so that its identity cannot pass to another
   dev_t device = 0;
   ino_t inode = 0;
+  int folder = -1;  // the folder that holds the name, held
+  char name[256] = {};
   char path[4096] = {};
 };
 std::array<Slot, 32> locks;
@@ -55,23 +58,36 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool Note(Slot& slot, std::string_view host_path) {
-  if (host_path.size() >= sizeof(Slot::path)) return false;
+bool Note(Slot& slot, std::string_view host_path, int folder_fd, std::string_view name) {
+  if (host_path.size() >= sizeof(Slot::path) || name.size() >= sizeof(Slot::name)) return false;
+  const int folder = fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (folder < 0) return false;
   std::memcpy(slot.path, host_path.data(), host_path.size());
   slot.path[host_path.size()] = '\0';
+  std::memcpy(slot.name, name.data(), name.size());
+  slot.name[name.size()] = '\0';
+  slot.folder = folder;
   return true;
+}
+
+// Lets go of the folder of a slot no longer used.
+void LetGoOfFolder(Slot& slot) {
+  if (slot.folder >= 0) close(slot.folder);
+  slot.folder = -1;
 }
 
 // True when the lock file at the slot's name is still the one this process made.
 bool StillOurs(const Slot& slot) {
   struct stat info;
-  return lstat(slot.path, &info) == 0 && info.st_dev == slot.device && info.st_ino == slot.inode;
+  return fstatat(slot.folder, slot.name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         info.st_dev == slot.device && info.st_ino == slot.inode;
 }
 
 void Free(Slot& slot) {
   slot.used = 0;
   if (slot.fd >= 0) close(slot.fd);
   slot.fd = -1;
+  LetGoOfFolder(slot);
 }
 
 // A removal refused with EBUSY right after our close means that the file system still counts the
@@ -94,20 +110,24 @@ int CloseAndRemove(Slot& slot) {
   }
   if (slot.fd >= 0) close(slot.fd);
   slot.fd = -1;
-  if (!StillOurs(slot)) return 0;
-  for (int attempt = 1;; ++attempt) {
-    if (unlink(slot.path) == 0 || errno == ENOENT) return 0;
-    if (errno != EBUSY || attempt == kBusyRemoveAttempts) return errno;
+  int result = 0;
+  for (int attempt = 1; StillOurs(slot); ++attempt) {
+    if (unlinkat(slot.folder, slot.name, 0) == 0 || errno == ENOENT) break;
+    if (errno != EBUSY || attempt == kBusyRemoveAttempts) {
+      result = errno;
+      break;
+    }
     const timespec pause{0, kBusyRemovePauseNs};
     nanosleep(&pause, nullptr);
     // Another run may have broken it and taken its own meanwhile: that one stays.
-    if (!StillOurs(slot)) return 0;
   }
+  LetGoOfFolder(slot);
+  return result;
 }
 
 }  // namespace
 
-void NoteLockTaken(std::string_view host_path, int fd) {
+void NoteLockTaken(std::string_view host_path, int folder_fd, std::string_view name, int fd) {
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
     if (fd >= 0) close(fd);
@@ -119,7 +139,7 @@ void NoteLockTaken(std::string_view host_path, int fd) {
     if (slot.used && SameName(slot.path, host_path)) Free(slot);
     if (!slot.used && free_slot == nullptr) free_slot = &slot;
   }
-  if (free_slot == nullptr || !Note(*free_slot, host_path)) {
+  if (free_slot == nullptr || !Note(*free_slot, host_path, folder_fd, name)) {
     close(fd);
     return;
   }
@@ -172,17 +192,17 @@ bool FilesChanged() {
   return files_changed;
 }
 
-void NoteWorkFile(std::string_view host_path) {
+void NoteWorkFile(std::string_view host_path, int folder_fd, std::string_view name) {
   for (Slot& slot : work_files) {
     if (slot.used) continue;
-    if (Note(slot, host_path)) slot.used = 1;
+    if (Note(slot, host_path, folder_fd, name)) slot.used = 1;
     return;
   }
 }
 
 void ForgetWorkFile(std::string_view host_path) {
   for (Slot& slot : work_files) {
-    if (slot.used && host_path == slot.path) slot.used = 0;
+    if (slot.used && host_path == slot.path) Free(slot);
   }
 }
 
@@ -229,7 +249,7 @@ void RemoveHeldLocks() {
   for (Slot& slot : work_files) {
     if (!slot.used) continue;
     slot.used = 0;
-    unlink(slot.path);
+    unlinkat(slot.folder, slot.name, 0);
   }
   for (Slot& slot : locks) {
     if (slot.used) CloseAndRemove(slot);
@@ -239,7 +259,7 @@ void RemoveHeldLocks() {
 void ForgetHeldLocks() {
   for (std::size_t i = 0; i < appends.size(); ++i) ForgetAppend(static_cast<int>(i));
   for (Slot& slot : locks) Free(slot);
-  for (Slot& slot : work_files) slot.used = 0;
+  for (Slot& slot : work_files) Free(slot);
 }
 
 }  // namespace platform

@@ -11,10 +11,12 @@
 
 namespace platform {
 
-// A lock just created at the host path; `fd` is open on it and stays open while it is held, so
-// that the lock is known by its file, not by its name: one that another run made after breaking
-// ours is never taken for ours.
-void NoteLockTaken(std::string_view host_path, int fd);
+// A lock just created at the host path, as `name` in the folder open on `folder_fd` (which is
+// duplicated: the lock's name is looked at and removed in that folder, whatever is renamed
+// meanwhile); `fd` is open on it and stays open while it is held, so that the lock is known by
+// its file, not by its name: one that another run made after breaking ours is never taken for
+// ours.
+void NoteLockTaken(std::string_view host_path, int folder_fd, std::string_view name, int fd);
 // Gives a lock back: removes the lock file when it is still the one this process made (one that
 // another run made after breaking ours stays). Returns 0, or the errno of a failed removal.
 int ReleaseLock(std::string_view host_path);
@@ -30,8 +32,9 @@ const char* BrokenLock();
 // A file written, created, renamed or removed by this run (see FilesChanged).
 void NoteFileChanged();
 
-// A work file being written, removed if the program is stopped before it is in place.
-void NoteWorkFile(std::string_view host_path);
+// A work file being written (`name` in the folder open on `folder_fd`, duplicated), removed if
+// the program is stopped before it is in place.
+void NoteWorkFile(std::string_view host_path, int folder_fd, std::string_view name);
 void ForgetWorkFile(std::string_view host_path);
 
 // An append in progress to the file open on `fd`: put back as it was before it (cut to

@@ -231,7 +231,7 @@ int TextWriter::StartWorkFile() {
   if (created != kOk) return created;
   work_ = work.path;
   place_->work_name = work.name;
-  platform::NoteWorkFile(work_);
+  platform::NoteWorkFile(work_, place_->folder.fd(), place_->work_name);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int error = internal::ErrorFromErrno(errno, true, target_);

@@ -1,6 +1,8 @@
 // Lock files by their DOS names on real files: the exclusive create that sees a lock in any
-// spelling, and the giving back of only the locks that this run made.
+// spelling, the giving back of only the locks that this run made, and the breaking of a stale
+// lock only within the reach of the accounts that direct the run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -45,6 +47,48 @@ TEST_F(DosLocksTest, OnlyALockThisRunMadeIsGivenBack) {
 
   // A name that leads to no folder finds no lock.
   EXPECT_EQ(dos::RemoveOwnLock("C:\\NOWHERE\\3RDPARTY.DAX"), dos::kOk);
+}
+
+// A stale lock is broken only where every account that directs the run could remove its name
+// itself: in a folder that account may not write, the lock stays and the note names it.
+TEST_F(DosLocksTest, AStaleLockIsBrokenOnlyWithinTheReachOfTheSteeringAccounts) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be directed by another account";
+  constexpr uid_t kNode = 4711;
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    int error;
+  };
+  const Case cases[] = {
+      {"a folder the account may write", 0777, dos::kOk},
+      {"a folder only root may write", 0755, dos::kAccessDenied},
+  };
+  ChangeMode("", 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dos::ResetForTests();
+    dos::SetDriveMap({{'C', tree.root()}});
+    tree.WriteFile("lord/3RDPARTY.DAX", "");
+    ChangeMode("lord", c.folder_mode);
+    dos::AddSteeringAccount(kNode);
+    for (bool by_sight : {false, true}) {
+      tree.WriteFile("lord/3RDPARTY.DAX", "");
+      bool unbreakable = false;
+      const int error = by_sight
+                            ? dos::BreakStaleLockFile("C:\\LORD\\3RDPARTY.DAX",
+                                                      dos::LookAtLock("C:\\LORD\\3RDPARTY.DAX"))
+                            : dos::BreakStaleLock("C:\\LORD\\3RDPARTY.DAX", &unbreakable);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(tree.Exists("lord/3RDPARTY.DAX"), c.error != dos::kOk);
+      if (c.error != dos::kOk) {
+        EXPECT_EQ(dos::RefusalNote(), tree.Host("lord/3RDPARTY.DAX") +
+                                          " lies beyond the reach of uid 4711, whose "
+                                          "configuration or link directs this run; it is not "
+                                          "removed on that account's behalf.");
+      }
+    }
+  }
+  dos::ResetForTests();
 }
 
 }  // namespace
