@@ -84,7 +84,7 @@ int CopyOver(const Resolved& source, const Resolved& target) {
     if (error != kOk && own.st_ino != 0) internal::RemoveOwnWorkFile(work, own);
     if (error != kOk && own.st_ino == 0) unlinkat(work.folder.fd(), work.name.c_str(), 0);
     platform::ForgetWorkFile(work.path);
-    if (error == kOk) internal::NoteMadeByThisRun(own);
+    if (error == kOk) internal::NoteMadeByThisRun(target.file_folder, target.file_name, own);
   }
   close(in);
   if (error != kOk) return error;

@@ -40,6 +40,12 @@ class HeldFolder {
   std::shared_ptr<const Descriptor> descriptor_;
 };
 
+// A folder on the way to a name: held, with its host path.
+struct FolderOnTheWay {
+  HeldFolder folder;
+  std::string path;
+};
+
 // A DOS name resolved: the folders that hold it, held, with host paths for messages and notes,
 // and what the caller needs to decide about the target. A symbolic link on the way is followed
 // only where the link rule allows it (see MayFollowLink); one that is not ends the resolution
@@ -56,9 +62,13 @@ struct Resolved {
   std::string file_parent;
   HeldFolder file_folder;  // `file_parent`, held
   std::string file_name;   // the file's name in it
-  bool is_link = false;    // the name itself is a symbolic link
-  bool exists = false;     // `file` is there
-  struct stat info {};     // of `file`, valid when exists
+  // The folders walked through to `parent` and to `file_parent`, after links: the last of each
+  // is that folder; the first is the drive's root (or the host's, after an absolute link).
+  std::vector<FolderOnTheWay> way_to_parent;
+  std::vector<FolderOnTheWay> way_to_file;
+  bool is_link = false;  // the name itself is a symbolic link
+  bool exists = false;   // `file` is there
+  struct stat info {};   // of `file`, valid when exists
   // The owners of the links followed on the way that are neither the runner nor root: what the
   // name stands for was chosen by them too, and must lie within their reach (see CheckReach).
   std::vector<uid_t> link_owners;
@@ -72,6 +82,12 @@ enum class Last { kFollow, kNameOnly };
 Resolved Resolve(std::string_view dos_name, Last last = Last::kFollow);
 // Closes the drives' roots held since they were first walked from (the drive map changes).
 void ForgetHeldRoots();
+// Calls `visit` with the status of every folder on the way, from the host's root down to the last
+// of `way` (itself only with `with_last`), until it returns false: those above the first folder
+// held as their host paths name them, the others relative to the held folder above them.
+// False when a folder could not be looked at or the visit stopped.
+bool VisitFoldersOnTheWay(const std::vector<FolderOnTheWay>& way, bool with_last,
+                          const std::function<bool(const struct stat&)>& visit);
 
 // ---- host_paths.cpp: host paths as text ----
 
@@ -161,10 +177,11 @@ enum class Reach {
 int CheckReach(const Resolved& target, Reach reach);
 // Forgets the steering accounts (tests start afresh).
 void ForgetSteeringAccounts();
-// Notes a file this run put in place (by device and inode): a steering account that could make
-// or replace the name could have made the file, and then read and written it as its own, whatever
-// owner and mode the file system gave it.
-void NoteMadeByThisRun(const struct stat& made);
+// Notes a file this run put in place, `name` in the held folder, which fstat found `made`: a
+// steering account that could make or replace the name could have made the file, and then read
+// and written it as its own, whatever owner and mode the file system gave it. The file is held
+// (O_PATH) for the run, so that its inode number cannot pass to another file.
+void NoteMadeByThisRun(const HeldFolder& folder, const std::string& name, const struct stat& made);
 
 // ---- trusted_config.cpp: a configuration that may direct the run ----
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,11 +26,7 @@ namespace platform::dos {
 
 namespace internal {
 
-// A folder on the walk: held, with its host path.
-struct Step {
-  HeldFolder folder;
-  std::string path;
-};
+using Step = FolderOnTheWay;
 
 // Where a walk stands: the folders it went through after links (the last is the one it is in),
 // the components of the name as the folders spell them, below the drive's root, and the links
@@ -295,6 +292,40 @@ void ForgetHeldRoots() {
   HeldRoots().clear();
 }
 
+bool VisitFoldersOnTheWay(const std::vector<FolderOnTheWay>& way, bool with_last,
+                          const std::function<bool(const struct stat&)>& visit) {
+  if (way.empty()) return true;
+  struct stat info;
+  // Above the first folder held: the folders the person running the program named.
+  const std::vector<std::string> above = SplitComponents(ParentOf(way.front().path), "/");
+  std::string path = "/";
+  if (way.front().path != "/") {
+    for (std::size_t i = 0;; ++i) {
+      if (stat(path.c_str(), &info) != 0 || !visit(info)) return false;
+      if (i == above.size()) break;
+      path = Child(path, above[i]);
+    }
+  }
+  for (std::size_t i = 0; i < way.size(); ++i) {
+    const bool last = i + 1 == way.size();
+    if (last && !with_last) return true;
+    if (fstat(way[i].folder.fd(), &info) != 0 || !visit(info)) return false;
+    if (last) return true;
+    // Folders passed in one call on the way down: looked at relative to this one.
+    const std::string& from = way[i].path;
+    const std::string& to = way[i + 1].path;
+    if (ParentOf(to) == from || to.size() <= from.size()) continue;
+    const std::vector<std::string> between =
+        SplitComponents(std::string_view(to).substr(from.size()), "/");
+    HeldFolder at = way[i].folder;
+    for (std::size_t k = 0; k + 1 < between.size(); ++k) {
+      at = HeldFolder::Adopt(openat(at.fd(), between[k].c_str(), kFolderFlags));
+      if (!at || fstat(at.fd(), &info) != 0 || !visit(info)) return false;
+    }
+  }
+  return true;
+}
+
 Resolved Resolve(std::string_view dos_name, Last last) {
   Resolved out;
   // A name refused before any host path: no failure of the host's to name.
@@ -411,7 +442,9 @@ Resolved Resolve(std::string_view dos_name, Last last) {
   out.path = name == "." ? out.parent : Child(out.parent, name);
   out.parent_folder = Here(walk).folder;
   out.name = name;
+  out.way_to_parent = walk.way;
   out.error = ResolveName(walk, name, last, known, &out);
+  out.way_to_file = walk.way;
   out.link_owners = std::move(walk.link_owners);
   return out;
 }

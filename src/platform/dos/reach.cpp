@@ -22,8 +22,10 @@ namespace platform::dos {
 namespace {
 
 std::vector<uid_t> steering;
-// Device and inode of the files this run put in place.
+// Device and inode of the files this run put in place, each held open (O_PATH) so that its inode
+// is not freed and numbered anew for another file while the run lasts.
 std::vector<std::pair<dev_t, ino_t>> made_here;
+std::vector<internal::HeldFolder> made_here_held;
 
 bool MadeHere(const struct stat& info) {
   return std::find(made_here.begin(), made_here.end(), std::make_pair(info.st_dev, info.st_ino)) !=
@@ -69,16 +71,10 @@ bool Allows(const Account& account, const struct stat& info, mode_t bits) {
   return ((info.st_mode >> shift) & bits) == bits;
 }
 
-// Whether the account may search every folder from the root down to `folder`, and `folder`.
-bool ReachesFolder(const Account& account, const std::string& folder) {
-  std::string path = "/";
-  const std::vector<std::string> parts = internal::SplitComponents(folder, "/");
-  for (std::size_t i = 0;; ++i) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !Allows(account, info, 1)) return false;
-    if (i == parts.size()) return true;
-    path = internal::Child(path, parts[i]);
-  }
+// Whether the account may search every folder on the way, from the root down to the last.
+bool ReachesFolder(const Account& account, const std::vector<internal::FolderOnTheWay>& way) {
+  return internal::VisitFoldersOnTheWay(
+      way, true, [&](const struct stat& info) { return Allows(account, info, 1); });
 }
 
 // Whether the account may make or remove names in the folder; with the sticky bit, remove or
@@ -95,7 +91,7 @@ bool ChangesNames(const Account& account, const internal::HeldFolder& folder,
 
 bool Reaches(const Account& account, const internal::Resolved& target, internal::Reach reach) {
   using internal::Reach;
-  if (!ReachesFolder(account, target.parent) || !ReachesFolder(account, target.file_parent))
+  if (!ReachesFolder(account, target.way_to_parent) || !ReachesFolder(account, target.way_to_file))
     return false;
   const bool own = !target.exists || MadeHere(target.info);
   switch (reach) {
@@ -147,9 +143,18 @@ namespace internal {
 void ForgetSteeringAccounts() {
   steering.clear();
   made_here.clear();
+  made_here_held.clear();
 }
 
-void NoteMadeByThisRun(const struct stat& made) {
+void NoteMadeByThisRun(const HeldFolder& folder, const std::string& name, const struct stat& made) {
+  HeldFolder held =
+      HeldFolder::Adopt(openat(folder.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat now;
+  // Only the file still under its name: one put there since is not this run's.
+  if (!held || fstat(held.fd(), &now) != 0 || now.st_dev != made.st_dev ||
+      now.st_ino != made.st_ino)
+    return;
+  made_here_held.push_back(std::move(held));
   made_here.emplace_back(made.st_dev, made.st_ino);
 }
 

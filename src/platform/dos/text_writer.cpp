@@ -361,7 +361,7 @@ int TextWriter::CloseWorkFile() {
   if (error != kOk) internal::RemoveOwnWorkFile(place_->Work(work_), own);
   platform::ForgetWorkFile(work_);
   if (error != kOk) return error;
-  internal::NoteMadeByThisRun(own);
+  internal::NoteMadeByThisRun(place_->folder, place_->target_name, own);
   platform::NoteFileChanged();
   return FlushFolder(place_->folder);
 }

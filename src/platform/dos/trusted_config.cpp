@@ -42,21 +42,17 @@ std::string LoginOf(uid_t uid) {
   return std::to_string(uid);
 }
 
-// The owners of the folders from the root down to `folder` (itself excluded) who are neither
-// root, the runner nor `final_owner`: each of them could have put another folder on the way, so
-// each steers the run as far as its own reach. Folders on the way need not be steady: a folder
-// another account swapped in is that account's, and so are the directions found below it.
-// False when a folder on the way cannot be looked at.
-bool NoteOwnersOnTheWay(const std::string& folder, uid_t final_owner, std::vector<uid_t>* owners) {
-  std::string path = "/";
-  const std::vector<std::string> parts = internal::SplitComponents(folder, "/");
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return false;
+// The owners of the folders from the root down to the last of the way (itself excluded) who are
+// neither root, the runner nor `final_owner`: each of them could have put another folder on the
+// way, so each steers the run as far as its own reach. Folders on the way need not be steady: a
+// folder another account swapped in is that account's, and so are the directions found below
+// it. False when a folder on the way cannot be looked at.
+bool NoteOwnersOnTheWay(const std::vector<internal::FolderOnTheWay>& way, uid_t final_owner,
+                        std::vector<uid_t>* owners) {
+  return internal::VisitFoldersOnTheWay(way, false, [&](const struct stat& info) {
     if (!Trusted(info.st_uid, final_owner)) owners->push_back(info.st_uid);
-    path = internal::Child(path, parts[i]);
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace
@@ -73,9 +69,9 @@ int TrustConfiguration(const Resolved& target) {
   const bool several_names = file.st_nlink > 1 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   // The file's own folder must keep its names: there a name is most easily replaced.
   std::vector<uid_t> owners_on_the_way;
-  if (!NoteOwnersOnTheWay(target.file_parent, folder.st_uid, &owners_on_the_way) ||
+  if (!NoteOwnersOnTheWay(target.way_to_file, folder.st_uid, &owners_on_the_way) ||
       (target.parent != target.file_parent &&
-       !NoteOwnersOnTheWay(target.parent, folder.st_uid, &owners_on_the_way)))
+       !NoteOwnersOnTheWay(target.way_to_parent, folder.st_uid, &owners_on_the_way)))
     return kAccessDenied;
   const std::string unsteady = Steady(folder) ? std::string() : target.file_parent;
   if (owner_trusted && !others_write && !several_names && unsteady.empty()) {
