@@ -75,8 +75,10 @@ struct Resolved {
 };
 
 // How the last component of a name is taken: the file it stands for, or the name alone (a lock
-// file, which is created and removed as a name and never followed).
-enum class Last { kFollow, kNameOnly };
+// file, which is created and removed as a name and never followed), or the name alone as it is
+// to be made: spelled as given when it is not there, without a listing for another spelling
+// (the caller that makes it looks for one once it is made).
+enum class Last { kFollow, kNameOnly, kNewName };
 
 // Resolves a DOS name (see ToHostPath) and looks at what is there.
 Resolved Resolve(std::string_view dos_name, Last last = Last::kFollow);

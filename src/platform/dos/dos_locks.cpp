@@ -60,10 +60,13 @@ bool GoneOnOpen(const internal::HeldFolder& folder, const std::string& name) {
 // The exclusive create of CreateExclusive. As a lock, the new file is kept as held by this run,
 // by a descriptor open on it and by its name in its folder.
 int CreateExclusiveFile(std::string_view dos_name, bool as_lock) {
-  Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
+  // Another spelling of the name is looked for once the name is made, as it must be then anyway.
+  Resolved target = internal::Resolve(dos_name, internal::Last::kNewName);
   if (target.error != kOk) return target.error;
   if (int error = internal::CheckFolderWritable(target.parent_folder, target.parent); error != kOk)
-    return target.exists ? kFileExists : error;
+    return target.exists || HasOtherSpelling(target.parent_folder, target.name).value_or(false)
+               ? kFileExists
+               : error;
   if (int error = internal::CheckReach(target, internal::Reach::kMakeName); error != kOk)
     return error;
   // Whether the name is free is asked of the file system by the create itself, never taken from

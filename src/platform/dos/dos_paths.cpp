@@ -244,7 +244,7 @@ int ResolveName(FolderWalk& walk, std::string name, internal::Last last, Known k
     out->info = info;
     if (!S_ISLNK(info.st_mode)) break;
     if (first) out->is_link = true;
-    if (last == internal::Last::kNameOnly) break;
+    if (last != internal::Last::kFollow) break;
     out->exists = false;
     std::vector<std::string> parts;
     if (int error = ReadLink(walk, info, name, &parts); error != kOk) return error;
@@ -425,6 +425,9 @@ Resolved Resolve(std::string_view dos_name, Last last) {
                0) {
       known.info = info;
       name = *final_part;
+    } else if (last == Last::kNewName && (errno == ENOENT || errno == ENOTDIR)) {
+      name = UpperAscii(*final_part);
+      known.missing = name == *final_part;
     } else {
       std::optional<std::string> found =
           LookUpSpelling(Here(walk).folder, shown, *final_part, &out.error, true);
