@@ -355,5 +355,9 @@ void ResetForTests();
 // nullptr puts readdir back.
 using ReadFolderEntry = dirent* (*)(DIR*);
 void SetReadFolderEntryForTests(ReadFolderEntry read_entry);
+// Whether a burst may keep a folder's listing under a watch that tells of every change in it
+// (true at the start); tests turn it off to look up names as on a file system whose changes no
+// watch of this machine sees.
+void SetFolderWatchesForTests(bool allowed);
 
 }  // namespace platform::dos

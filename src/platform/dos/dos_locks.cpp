@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -93,8 +94,10 @@ int CreateExclusiveFile(std::string_view dos_name, bool as_lock) {
   if (close(fd) != 0 || (as_lock && kept < 0)) return give_up(kDiskWriteError);
   // Another process may have made the same name in another spelling at the same moment: the
   // name is then taken, and ours goes again.
-  if (HasOtherSpelling(target.parent_folder, target.name).value_or(false))
-    return give_up(kFileExists);
+  // A folder that cannot be listed leaves that unknown: ours goes, as if never made.
+  const std::optional<bool> other = HasOtherSpelling(target.parent_folder, target.name);
+  if (!other) return give_up(kAccessDenied);
+  if (*other) return give_up(kFileExists);
   if (as_lock) platform::NoteLockTaken(target.path, target.parent_folder.fd(), target.name, kept);
   return kOk;
 }

@@ -30,6 +30,7 @@ using internal::IsLetter;
 using internal::UpperLetter;
 
 ReadFolderEntry read_folder_entry = readdir;
+bool folder_watches_allowed = true;
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -101,7 +102,7 @@ KeptListing& Keep(const HeldFolder& folder) {
   if (KeptListing* kept = FindKept(folder)) return *kept;
   KeptListing kept;
   kept.folder = folder;
-  if (ChangesAreSeen(folder.fd())) {
+  if (folder_watches_allowed && ChangesAreSeen(folder.fd())) {
     kept.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const std::string self = "/proc/self/fd/" + std::to_string(folder.fd());
     if (kept.watch >= 0 && inotify_add_watch(kept.watch, self.c_str(),
@@ -204,6 +205,10 @@ std::optional<std::optional<std::string>> TrySpellings(const HeldFolder& folder,
 
 void SetReadFolderEntryForTests(ReadFolderEntry read_entry) {
   read_folder_entry = read_entry != nullptr ? read_entry : readdir;
+}
+
+void SetFolderWatchesForTests(bool allowed) {
+  folder_watches_allowed = allowed;
 }
 
 LookupBurst::LookupBurst() {

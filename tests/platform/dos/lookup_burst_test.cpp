@@ -46,7 +46,10 @@ class LookupBurstTest : public ::testing::Test {
     tree.MakeDir("LORD");
     for (int i = 0; i < 50; ++i) tree.WriteFile("LORD/OTHER" + std::to_string(i) + ".TXT", "");
   }
-  ~LookupBurstTest() override { dos::SetReadFolderEntryForTests(nullptr); }
+  ~LookupBurstTest() override {
+    dos::SetReadFolderEntryForTests(nullptr);
+    dos::SetFolderWatchesForTests(true);
+  }
   std::string Host(const std::string& name) const { return "'" + tree.Host("LORD/" + name) + "'"; }
 
   TempTree tree;
@@ -103,6 +106,32 @@ TEST_F(LookupBurstTest, SeesEveryNameAnotherProcessMakesOrRemovesBetweenTwoLooku
   }
   ByAnotherProcess("touch " + Host("LogNow.Txt"));
   EXPECT_EQ(Answer("C:\\LORD\\LOGNOW.TXT"), "LogNow.Txt");
+}
+
+// Where no watch tells of the folder's changes (a network file system), a burst asks for each
+// spelling of a short name by its exact name after one listing: the same answers, whatever
+// another process does between two lookups.
+TEST_F(LookupBurstTest, WithoutAWatchTheSpellingsAreAskedForOneByOne) {
+  dos::SetFolderWatchesForTests(false);
+  dos::SetReadFolderEntryForTests(CountingRead);
+  listings_ended = 0;
+  const dos::LookupBurst burst;
+  struct Step {
+    std::string command;  // run by another process before the lookup
+    std::string answer;   // for C:\LORD\OUT.7
+  };
+  const Step steps[] = {
+      {"true", "missing"},
+      {"touch " + Host("oUt.7"), "oUt.7"},
+      {"touch " + Host("OuT.7"), "OuT.7"},
+      {"rm " + Host("OuT.7"), "oUt.7"},
+      {"rm " + Host("oUt.7"), "missing"},
+  };
+  for (const Step& step : steps) {
+    ByAnotherProcess(step.command);
+    EXPECT_EQ(Answer("C:\\LORD\\OUT.7"), step.answer) << "after: " << step.command;
+  }
+  EXPECT_EQ(listings_ended, 1);
 }
 
 TEST_F(LookupBurstTest, ListsTheFolderOnceForTheWholeBurst) {
