@@ -1,5 +1,6 @@
 // The program's own path, PATH as DOS sees it, the DOS file search, full-path expansion and the
 // split of a path into its parts.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +27,14 @@ std::string Absolute(std::string_view path, const std::string& base) {
   return internal::NormaliseHostPath(base + "/" + std::string(path));
 }
 
-// True when the DOS name is a regular file (a directory or a missing name never is).
+// True when the DOS name is a regular file (a directory or a missing name never is), looked at
+// in the folder that holds it.
 bool IsFoundFile(std::string_view dos_name) {
-  HostPath host = ToHostPath(dos_name);
-  return host.error == kOk && IsRegularFile(host.path);
+  const internal::Resolved target = internal::Resolve(dos_name, internal::Last::kNameOnly);
+  struct stat info;
+  return target.error == kOk &&
+         fstatat(target.parent_folder.fd(), target.name.c_str(), &info, 0) == 0 &&
+         S_ISREG(info.st_mode);
 }
 
 }  // namespace
