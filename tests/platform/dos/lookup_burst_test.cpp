@@ -51,6 +51,33 @@ class LookupBurstTest : public ::testing::Test {
     dos::SetFolderWatchesForTests(true);
   }
   std::string Host(const std::string& name) const { return "'" + tree.Host("LORD/" + name) + "'"; }
+  // Another process makes, renames and removes spellings of OUT.7 between lookups in a burst:
+  // each lookup finds what a listing would find then.
+  void ExpectEveryChangeSeen() {
+    struct Step {
+      std::string command;  // run by another process before the lookup
+      std::string answer;   // for C:\LORD\OUT.7
+    };
+    const Step steps[] = {
+        {"true", "missing"},
+        {"touch " + Host("out.7"), "out.7"},
+        {"touch " + Host("oUt.7"), "oUt.7"},
+        {"rm " + Host("oUt.7"), "out.7"},
+        {"mv " + Host("out.7") + " " + Host("Out.7"), "Out.7"},
+        {"touch " + Host("OUT.7"), "OUT.7"},
+        {"rm " + Host("OUT.7") + " " + Host("Out.7"), "missing"},
+        {"touch " + Host("ouT.7"), "ouT.7"},
+        {"rm " + Host("ouT.7") + " && mkdir " + Host("oUT.7"), "missing"},
+    };
+    for (const Step& step : steps) {
+      ByAnotherProcess(step.command);
+      EXPECT_EQ(Answer("C:\\LORD\\OUT.7"), step.answer) << "after: " << step.command;
+      // A long name in the same folder is looked up by a listing, as ever.
+      EXPECT_EQ(Answer("C:\\LORD\\LOGNOW.TXT"), "missing");
+    }
+    ByAnotherProcess("touch " + Host("LogNow.Txt"));
+    EXPECT_EQ(Answer("C:\\LORD\\LOGNOW.TXT"), "LogNow.Txt");
+  }
 
   TempTree tree;
 };
@@ -83,54 +110,22 @@ TEST_F(LookupBurstTest, GivesTheAnswersOfLookupsOneByOne) {
 
 TEST_F(LookupBurstTest, SeesEveryNameAnotherProcessMakesOrRemovesBetweenTwoLookups) {
   const dos::LookupBurst burst;
-  struct Step {
-    std::string command;  // run by another process before the lookup
-    std::string answer;   // for C:\LORD\OUT.7
-  };
-  const Step steps[] = {
-      {"true", "missing"},
-      {"touch " + Host("out.7"), "out.7"},
-      {"touch " + Host("oUt.7"), "oUt.7"},
-      {"rm " + Host("oUt.7"), "out.7"},
-      {"mv " + Host("out.7") + " " + Host("Out.7"), "Out.7"},
-      {"touch " + Host("OUT.7"), "OUT.7"},
-      {"rm " + Host("OUT.7") + " " + Host("Out.7"), "missing"},
-      {"touch " + Host("ouT.7"), "ouT.7"},
-      {"rm " + Host("ouT.7") + " && mkdir " + Host("oUT.7"), "missing"},
-  };
-  for (const Step& step : steps) {
-    ByAnotherProcess(step.command);
-    EXPECT_EQ(Answer("C:\\LORD\\OUT.7"), step.answer) << "after: " << step.command;
-    // A long name in the same folder is looked up by a listing, as ever.
-    EXPECT_EQ(Answer("C:\\LORD\\LOGNOW.TXT"), "missing");
-  }
-  ByAnotherProcess("touch " + Host("LogNow.Txt"));
-  EXPECT_EQ(Answer("C:\\LORD\\LOGNOW.TXT"), "LogNow.Txt");
+  ExpectEveryChangeSeen();
 }
 
 // Where no watch tells of the folder's changes (a network file system), a burst asks for each
 // spelling of a short name by its exact name after one listing: the same answers, whatever
-// another process does between two lookups.
+// another process does between two lookups, and one listing for the short names of a burst.
 TEST_F(LookupBurstTest, WithoutAWatchTheSpellingsAreAskedForOneByOne) {
   dos::SetFolderWatchesForTests(false);
+  {
+    const dos::LookupBurst burst;
+    ExpectEveryChangeSeen();
+  }
   dos::SetReadFolderEntryForTests(CountingRead);
   listings_ended = 0;
   const dos::LookupBurst burst;
-  struct Step {
-    std::string command;  // run by another process before the lookup
-    std::string answer;   // for C:\LORD\OUT.7
-  };
-  const Step steps[] = {
-      {"true", "missing"},
-      {"touch " + Host("oUt.7"), "oUt.7"},
-      {"touch " + Host("OuT.7"), "OuT.7"},
-      {"rm " + Host("OuT.7"), "oUt.7"},
-      {"rm " + Host("oUt.7"), "missing"},
-  };
-  for (const Step& step : steps) {
-    ByAnotherProcess(step.command);
-    EXPECT_EQ(Answer("C:\\LORD\\OUT.7"), step.answer) << "after: " << step.command;
-  }
+  for (int n = 0; n <= 150; ++n) EXPECT_EQ(Answer("C:\\LORD\\OUT." + std::to_string(n)), "missing");
   EXPECT_EQ(listings_ended, 1);
 }
 
