@@ -195,10 +195,10 @@ DryRun DryConfigure(bool present) {
       status_facts.reset();
       return {{"not-copied", kNotDoneStatus}, false};
     }
-    // Read as the status reads a configuration, without its lock; written again where its
-    // module folder line points, as the copy writes it.
+    // Read as the status reads a configuration (one that may direct the run), without its
+    // lock; written again where its module folder line points, as the copy writes it.
     platform::dos::TextReader reader;
-    platform::CheckIo(reader.Open(other.view()), "CopyConfiguration", other);
+    platform::CheckIo(reader.OpenTrusted(other.view()), "CopyConfiguration", other);
     ReadStartUpValues(reader);
     platform::CheckIo(reader.Close(), "CopyConfiguration", other);
     if (MaxVisits > 5) MaxVisits = 5;

@@ -153,10 +153,11 @@ void WriteConfigFacts(JsonWriter& json, const StatusFacts& facts) {
   json.EndObject();
 }
 
-// MIREFEN.CFG read by the start-up read's rules, without its lock.
+// MIREFEN.CFG read by the start-up read's rules, without its lock: only one that may direct the
+// run, since its folder lines say which files the status looks at and reads.
 void ReadConfigValues(StatusFacts& facts) {
   dos::TextReader reader;
-  platform::CheckIo(reader.Open(ConfigFile.view()), "status", ConfigFile);
+  platform::CheckIo(reader.OpenTrusted(ConfigFile.view()), "status", ConfigFile);
   ReadStartUpValues(reader);
   platform::CheckIo(reader.Close(), "status", ConfigFile);
   facts.config_read = true;

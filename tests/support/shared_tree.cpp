@@ -179,6 +179,7 @@ StartedRun StartShared(const SharedTree& shared, const SharedRun& run,
   const int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::vector<std::string> argv = run.prefix;
   argv.push_back(shared.Host(run.module + "/MIRECFG.EXE"));
+  argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
   std::vector<std::string> env = {"MIRECFG_DRIVES=C=" + shared.tree.root(),
                                   "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C.UTF-8",
                                   // LeakSanitizer cannot run under strace.

@@ -60,9 +60,10 @@ struct SharedTree {
 
 struct SharedRun {
   std::string keys;
-  std::optional<std::string> user;  // an account to run as, with its groups; root otherwise
-  std::vector<std::string> prefix;  // a command the program runs under (strace)
-  std::string module = kModuleDir;  // the folder it starts in
+  std::optional<std::string> user;     // an account to run as, with its groups; root otherwise
+  std::vector<std::string> prefix;     // a command the program runs under (strace)
+  std::vector<std::string> arguments;  // the program's own (a command and its options)
+  std::string module = kModuleDir;     // the folder it starts in
   bool ignore_sigpipe = false;
 };
 
