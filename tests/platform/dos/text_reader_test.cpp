@@ -4,6 +4,7 @@
 // the reader set against the rules followed byte by byte over the whole file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <string>
@@ -130,6 +131,108 @@ TEST(TextReaderBuffers, LinesCutAndInPiecesAgreeWithTheRulesAcrossBufferEdges) {
         lines.push_back(line);
       }
       ASSERT_EQ(lines, expected.lines) << "pieces of " << piece_size;
+    }
+  }
+}
+
+// Every line of the file through ReadLines, `batch` at a time: cut to max_length, or in pieces
+// of max_length put together again. Each line is copied out before the next call.
+std::vector<std::string> LinesInBatches(const std::string& name, std::size_t max_length,
+                                        bool in_pieces, std::size_t batch) {
+  dos::TextReader reader;
+  EXPECT_EQ(reader.Open(name), dos::kOk);
+  std::vector<std::string> lines;
+  std::vector<dos::TextLine> views(batch);
+  std::string line;
+  bool within = false;
+  for (std::size_t got; (got = reader.ReadLines(views, max_length, in_pieces)) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      EXPECT_LE(views[i].text.size(), max_length);
+      // Only the last piece of a line may be short.
+      if (!views[i].ended) {
+        EXPECT_EQ(views[i].text.size(), max_length);
+      }
+      if (!in_pieces) {
+        EXPECT_TRUE(views[i].ended);
+      }
+      line.append(views[i].text);
+      within = !views[i].ended;
+      if (!within) {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+  }
+  EXPECT_FALSE(within) << "a line begun in pieces was never ended";
+  EXPECT_EQ(reader.error(), dos::kOk);
+  // After the end, there are no more lines, and no error.
+  EXPECT_EQ(reader.ReadLines(views, max_length, in_pieces), 0u);
+  EXPECT_EQ(reader.error(), dos::kOk);
+  EXPECT_EQ(reader.Close(), dos::kOk);
+  return lines;
+}
+
+std::vector<std::string> CutTo(std::vector<std::string> lines, std::size_t max_length) {
+  for (std::string& line : lines) line.resize(std::min(line.size(), max_length));
+  return lines;
+}
+
+TEST(TextReaderBuffers, LinesInBatchesAgreeWithTheRulesAcrossBufferEdges) {
+  testing_support::TempTree tree;
+  int file_number = 0;
+  for (const std::string& bytes : Files()) {
+    SCOPED_TRACE("file " + std::to_string(file_number++) + " of " + std::to_string(bytes.size()) +
+                 " bytes");
+    tree.WriteFile("T.TXT", bytes);
+    const Expected expected = FollowRules(bytes);
+    for (std::size_t batch : {std::size_t{1}, std::size_t{3}, std::size_t{256}}) {
+      for (std::size_t max : {std::size_t{7}, std::size_t{255}, std::size_t{1024}}) {
+        SCOPED_TRACE(testing::Message() << "batches of " << batch << ", length " << max);
+        ASSERT_EQ(LinesInBatches("T.TXT", max, false, batch), CutTo(expected.lines, max));
+        ASSERT_EQ(LinesInBatches("T.TXT", max, true, batch), expected.lines);
+      }
+    }
+  }
+}
+
+// Lines of the lengths that meet a 64 KiB buffer's edge, and line ends split across it, read
+// the same in batches, cut and in pieces, as line by line.
+TEST_F(TextReaderTest, LinesInBatchesAtEveryBufferEdgeAreTheLinesReadOneByOne) {
+  constexpr std::size_t kBuffer = 1 << 16;
+  const auto line_of = [](std::size_t length) { return std::string(length, 'q'); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"an empty line", "\r\n"},
+      {"a line of 1", "x\r\n"},
+      {"a line of buffer - 1", line_of(kBuffer - 1) + "\r\nnext\r\n"},
+      {"a line of buffer", line_of(kBuffer) + "\r\nnext\r\n"},
+      {"a line of buffer + 1", line_of(kBuffer + 1) + "\r\nnext\r\n"},
+      {"CR LF split across the edge", line_of(kBuffer - 1) + "\r\nnext"},
+      {"CR LF right after the edge", line_of(kBuffer) + "\r\n\r\n"},
+      {"a lone CR at the edge", line_of(kBuffer - 1) + "\rnext\r"},
+      {"a lone CR before an empty line", "a\r\rb\r\n\n"},
+      {"no final line end", "first\r\n" + line_of(kBuffer + 5)},
+      {"a byte 26 at the edge", line_of(kBuffer) + "\x1a\r\nhidden\r\n"},
+      {"a byte 26 right after a CR at the edge", line_of(kBuffer - 1) + "\r\x1a" + "hidden"},
+      {"a byte 26 first",
+       "\x1a"
+       "hidden\r\n"},
+      {"an empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.WriteFile("EDGE.TXT", c.bytes);
+    for (std::size_t max : {std::size_t{255}, std::size_t{1024}}) {
+      std::vector<std::string> one_by_one;
+      dos::TextReader reader;
+      ASSERT_EQ(reader.Open("EDGE.TXT"), dos::kOk);
+      while (!reader.AtEnd()) one_by_one.push_back(reader.ReadLine(std::string::npos));
+      EXPECT_EQ(one_by_one, FollowRules(c.bytes).lines);
+      EXPECT_EQ(LinesInBatches("EDGE.TXT", max, false, 256), CutTo(one_by_one, max));
+      EXPECT_EQ(LinesInBatches("EDGE.TXT", max, true, 256), one_by_one);
     }
   }
 }
