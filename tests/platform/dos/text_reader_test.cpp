@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "support/host_commands.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -329,6 +332,55 @@ TEST_F(TextReaderTest, PiecesOfALineEndWhereTheLineEnds) {
     EXPECT_EQ(reader.ReadLinePiece(4, &line_ended), "");
     EXPECT_TRUE(line_ended);
     EXPECT_EQ(reader.error(), dos::kOk);
+  }
+}
+
+// A read that fails part-way through a file is an error, never the file's end: the lines before it
+// are given, then the error, whether the lines are taken in batches or one at a time. The read is
+// failed by strace in a process of its own, at the second block of the file.
+TEST_F(TextReaderTest, AReadThatFailsPartWayIsAnErrorNeverTheEnd) {
+  const std::string strace = testing_support::FindProgram("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  // Lines of 12 bytes: 5461 of them end within the first 64 KiB.
+  std::string bytes;
+  for (int n = 0; bytes.size() < 3 * (1 << 16); ++n) {
+    char line[24];
+    std::snprintf(line, sizeof line, "line %05d\r\n", n % 100000);
+    bytes += line;
+  }
+  tree.WriteFile("FAULTY.TXT", bytes);
+  const std::string helper = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/text_lines";
+  const std::string trace = tree.root() + "/TRACE.TXT";
+  const std::string log = tree.root() + "/LOG.TXT";
+  // Leak checking needs ptrace, which strace holds.
+  const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
+  for (const char* how : {"batches", "lines"}) {
+    SCOPED_TRACE(how);
+    const std::vector<std::string> run = {helper, tree.root(), "C:\\FAULTY.TXT", how};
+    // The reads of a clean run, to find the first block of the file among them.
+    std::vector<std::string> argv = {strace, "-qq", "-e", "trace=read", "-o", trace};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const testing_support::CommandResult clean = testing_support::RunCommand(argv, log, "", env);
+    ASSERT_EQ(clean.status, 0) << clean.output;
+    EXPECT_NE(clean.output.find("lines 16384\nend\n"), std::string::npos) << clean.output;
+    std::ifstream reads(trace);
+    int read_number = 0;
+    int first_block = 0;
+    for (std::string line; first_block == 0 && std::getline(reads, line);) {
+      if (line.starts_with("read(")) ++read_number;
+      if (line.find(", 65536) = 65536") != std::string::npos) first_block = read_number;
+    }
+    ASSERT_GT(first_block, 0) << "no read of a whole block in the trace";
+
+    // Every read from the file's second block on fails.
+    argv = {strace, "-qq",
+            "-o",   "/dev/null",
+            "-e",   "trace=read",
+            "-e",   "inject=read:error=EIO:when=" + std::to_string(first_block + 1) + "+"};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const testing_support::CommandResult failed = testing_support::RunCommand(argv, log, "", env);
+    ASSERT_EQ(failed.status, 0) << failed.output;
+    EXPECT_NE(failed.output.find("lines 5461\nerror 100\n"), std::string::npos) << failed.output;
   }
 }
 
