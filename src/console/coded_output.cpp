@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -152,6 +153,66 @@ class RowCells {
   std::size_t room_ = 0;
 };
 
+// A cell's four bytes as one number.
+std::uint32_t CellBytes(const platform::Cell& cell) {
+  return std::bit_cast<std::uint32_t>(cell);
+}
+
+// WriteCodedAt's text, from its setting of the colours on, as a line that stays within the row:
+// its glyphs all fit before column 80 and it holds no byte that is no glyph. Then its cells are
+// worked out in one pass, without a look at the row's room at each character, and put on the
+// screen at once, and the answer is true. Otherwise nothing is changed, and false.
+bool WriteCodedInRow(std::uint8_t mode, std::string_view text,
+                     const std::array<CharKind, 256>& kinds) {
+  union Cells {
+    Cells() {}
+    platform::Cell cells[kTextCapacity];
+  } row;
+  // The cell of a glyph is its byte on the look: the cell's bytes, the character's 0, side by
+  // side in a number, so that each cell is one store.
+  std::uint32_t look = CellBytes(platform::Cell{0, 7, 0, false});
+  int text_colour = 7;
+  int background = 0;
+  std::size_t count = 0;
+  const std::size_t size = text.size();
+  const char* const bytes = text.data();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = bytes[i];
+    const CharKind kind = kinds[static_cast<unsigned char>(c)];
+    // A code character that ends the text is shown.
+    if (kind == kGlyph || (kind != kControl && i + 1 == size)) {
+      const std::uint32_t cell =
+          look | CellBytes(platform::Cell{static_cast<std::uint8_t>(c), 0, 0, false});
+      row.cells[count++] = std::bit_cast<platform::Cell>(cell);
+      continue;
+    }
+    if (kind == kControl) return false;
+    // A code character and the letter after it.
+    int value = LetterValue(bytes[i + 1]);
+    const bool code_letter = value != kNoLetter;
+    // The caret is a code letter in every mode, with a colour only in mode 1.
+    if (value == kCaret) value = mode == 1 ? 0 : kNoLetter;
+    if (value >= 0) {
+      if (kind == kBacktick) {
+        if (value != background) text_colour = value;
+      } else if (value % 8 != text_colour) {
+        background = value % 8;
+      }
+    }
+    look = CellBytes(platform::Cell{0, static_cast<std::uint8_t>(text_colour),
+                                    static_cast<std::uint8_t>(background), false});
+    // A code character without a code letter is dropped, and its letter taken as the next
+    // character.
+    if (code_letter) ++i;
+  }
+  const int column = console::CursorColumn();
+  if (column + static_cast<int>(count) >= platform::kScreenColumns) return false;
+  console::PutCellsInRow(row.cells, count);
+  console::SetBackground(background);
+  console::SetTextColour(text_colour);
+  return true;
+}
+
 }  // namespace
 
 void WriteBlankLine() {
@@ -176,6 +237,11 @@ void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std:
   if (column != 0) console::MoveCursor(column, row);
   console::SetBackground(background);
   console::SetTextColour(text_colour);
+  // Nearly every line stays within its row: it is written in one pass.
+  if (WriteCodedInRow(mode, text, kinds)) {
+    if (column == 0 && row == 0) console::EndLine();
+    return;
+  }
 
   // Each step below is one character shown or one code, as the cursor moves along the row, and
   // the writer stops once the cursor stands in column 80. The characters go into cells that
