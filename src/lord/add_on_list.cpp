@@ -53,6 +53,9 @@ bool ListReader::TakeLines() {
   held_ = list_.ReadLines(lines_, kListLineLength, long_lines_ == LongLines::kInPieces);
   // A failed read is never the end of the list.
   if (list_.error() != dos::kOk) platform::CheckIo(list_.error(), routine_, name_);
+  // A pass over a long list takes a while, with or without output: the screen is kept up, a
+  // step for each line.
+  platform::console::NoteWork(static_cast<int>(held_));
   return held_ > 0;
 }
 

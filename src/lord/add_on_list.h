@@ -11,7 +11,6 @@
 #include "config/igm_config.h"
 #include "console/text.h"
 #include "platform/dos/dos.h"
-#include "platform/pc/console.h"
 #include "state/program_state.h"
 
 // The module's program line after its directory.
@@ -127,8 +126,6 @@ class ListReader {
   bool NextLine() {
     if (taken_ == held_ && !TakeLines()) return false;
     const platform::dos::TextLine& next = lines_[taken_++];
-    // A pass over a long list takes a while, with or without output: the screen is kept up.
-    platform::console::NoteWork();
     rest_ended_ = next.ended;
     line_.text = next.text;
     line_.ended = next.ended;
