@@ -121,13 +121,11 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
 
   LockFile(ThirdPartyFile);
   ListReader list(ThirdPartyFile, "FindIgmEntry");
-  // The listing line is put together in place, without a text made for it: a list may hold
+  // The listing line is written from its pieces, without a text made for it: a list may hold
   // millions of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText
-  // writes it, "`#)`2 " and the name line, cut to 255 characters.
+  // writes it, "`#)`2 " and the name line.
   constexpr std::string_view kBeforeNumber = "  `#(`%";
   constexpr std::string_view kAfterNumber = "`#)`2 ";
-  std::array<char, Text255::kCapacity> shown;
-  std::memcpy(shown.data(), kBeforeNumber.data(), kBeforeNumber.size());
   list.VisitLines([&](const ListLine& line) {
     switch (line.role) {
       case ListLineRole::kOutsideEntries:
@@ -136,17 +134,15 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
         if (IsIgmProgramLine(line.text)) found = true;
         break;
       case ListLineRole::kNameLine: {
-        char* at = shown.data() + kBeforeNumber.size();
-        // At most six characters ("-32768"), which leaves room for what follows them.
-        at = std::to_chars(at, at + 6, static_cast<std::int16_t>(line.entry)).ptr;
-        std::memcpy(at, kAfterNumber.data(), kAfterNumber.size());
-        at += kAfterNumber.size();
-        const std::size_t taken =
-            std::min(line.text.size(), static_cast<std::size_t>(shown.data() + shown.size() - at));
-        std::memcpy(at, line.text.data(), taken);
-        WriteCodedAt(
+        // At most six characters ("-32768").
+        char number[6];
+        const char* const end =
+            std::to_chars(number, number + sizeof number, static_cast<std::int16_t>(line.entry))
+                .ptr;
+        WriteCodedAtJoined(
             1, 0, 0,
-            std::string_view(shown.data(), static_cast<std::size_t>(at + taken - shown.data())));
+            {kBeforeNumber, std::string_view(number, static_cast<std::size_t>(end - number)),
+             kAfterNumber, line.text});
         break;
       }
     }
