@@ -134,6 +134,9 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
         if (IsIgmProgramLine(line.text)) found = true;
         break;
       case ListLineRole::kNameLine: {
+        // The name's place and length, read one by one as the reader stored them.
+        const char* const name = line.text.data();
+        const std::size_t name_size = line.text.size();
         // At most six characters ("-32768").
         char number[6];
         const char* const end =
@@ -142,7 +145,7 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
         WriteCodedAtJoined(
             1, 0, 0,
             {kBeforeNumber, std::string_view(number, static_cast<std::size_t>(end - number)),
-             kAfterNumber, line.text});
+             kAfterNumber, std::string_view(name, name_size)});
         break;
       }
     }
