@@ -159,6 +159,23 @@ class RowCells {
   std::size_t room_ = 0;
 };
 
+// The working colours after a code character (a backtick or a tilde) of WriteCodedAt and the
+// letter after it; true when the letter is a code letter, which the code takes with it.
+bool ApplyCode(std::uint8_t mode, CharKind code, char letter, int& text_colour, int& background) {
+  int value = LetterValue(letter);
+  const bool code_letter = value != kNoLetter;
+  // The caret is a code letter in every mode, with a colour only in mode 1.
+  if (value == kCaret) value = mode == 1 ? 0 : kNoLetter;
+  if (value >= 0) {
+    if (code == kBacktick) {
+      if (value != background) text_colour = value;
+    } else if (value % 8 != text_colour) {
+      background = value % 8;
+    }
+  }
+  return code_letter;
+}
+
 // A cell's four bytes as one number.
 std::uint32_t CellBytes(const platform::Cell& cell) {
   return std::bit_cast<std::uint32_t>(cell);
@@ -239,17 +256,7 @@ bool WriteCodedInRow(std::uint8_t mode, std::initializer_list<std::string_view> 
       }
       if (kind == kControl || i + 1 == size) return false;
       // A code character and the letter after it.
-      int value = LetterValue(bytes[i + 1]);
-      const bool code_letter = value != kNoLetter;
-      // The caret is a code letter in every mode, with a colour only in mode 1.
-      if (value == kCaret) value = mode == 1 ? 0 : kNoLetter;
-      if (value >= 0) {
-        if (kind == kBacktick) {
-          if (value != background) text_colour = value;
-        } else if (value % 8 != text_colour) {
-          background = value % 8;
-        }
-      }
+      const bool code_letter = ApplyCode(mode, kind, bytes[i + 1], text_colour, background);
       look = CellBytes(platform::Cell{0, static_cast<std::uint8_t>(text_colour),
                                       static_cast<std::uint8_t>(background), false});
       // A code character without a code letter is dropped, and its letter taken as the next
@@ -311,17 +318,7 @@ void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std:
       i = cells.AddGlyphs(text, i, kinds);
     } else if (kind == kBacktick || kind == kTilde) {
       // A code character and the letter after it.
-      int value = LetterValue(text[i + 1]);
-      const bool code_letter = value != kNoLetter;
-      // The caret is a code letter in every mode, with a colour only in mode 1.
-      if (value == kCaret) value = mode == 1 ? 0 : kNoLetter;
-      if (value >= 0) {
-        if (kind == kBacktick) {
-          if (value != background) text_colour = value;
-        } else if (value % 8 != text_colour) {
-          background = value % 8;
-        }
-      }
+      const bool code_letter = ApplyCode(mode, kind, text[i + 1], text_colour, background);
       cells.SetLook(text_colour, background);
       // A code character without a code letter is dropped, and its letter taken as the next
       // character.

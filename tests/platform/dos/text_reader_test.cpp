@@ -1,7 +1,8 @@
 // Text lines read from real files: line ends at CR, CR LF or a lone LF, byte 26 as the end of
-// the file, lines cut to a length or read in pieces; and in files larger than the reader's
-// buffer, line ends, bytes 26 and cut lines that fall on a buffer's edge read as anywhere else,
-// the reader set against the rules followed byte by byte over the whole file.
+// the file, lines cut to a length or read in pieces, one at a time or many at once; and in files
+// larger than the reader's buffer, line ends, bytes 26 and cut lines that fall on a buffer's edge
+// read as anywhere else, the reader set against the rules followed byte by byte over the whole
+// file; a read that fails part-way is an error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,62 +83,6 @@ std::vector<std::string> Files() {
   return files;
 }
 
-TEST(TextReaderBuffers, LinesCutAndInPiecesAgreeWithTheRulesAcrossBufferEdges) {
-  testing_support::TempTree tree;
-  int file_number = 0;
-  for (const std::string& bytes : Files()) {
-    SCOPED_TRACE("file " + std::to_string(file_number++) + " of " + std::to_string(bytes.size()) +
-                 " bytes");
-    tree.WriteFile("T.TXT", bytes);
-    const Expected expected = FollowRules(bytes);
-
-    // Whole lines (cut only past any length here), lines cut to 255 and to 1024 characters.
-    for (std::size_t max : {std::string::npos, std::size_t{255}, std::size_t{1024}}) {
-      dos::TextReader reader;
-      ASSERT_EQ(reader.Open("T.TXT"), dos::kOk);
-      std::vector<std::string> lines;
-      std::string reused;
-      for (bool into = false; !reader.AtEnd(); into = !into) {
-        if (into) {
-          reader.ReadLine(reused, max);
-          lines.push_back(reused);
-        } else {
-          lines.push_back(reader.ReadLine(max));
-        }
-        ASSERT_EQ(reader.error(), dos::kOk);
-      }
-      ASSERT_EQ(lines.size(), expected.lines.size()) << "cut to " << max;
-      for (std::size_t i = 0; i < lines.size(); ++i)
-        ASSERT_EQ(lines[i], expected.lines[i].substr(0, max)) << "line " << i << ", cut to " << max;
-      // After the end, every line is empty.
-      EXPECT_EQ(reader.ReadLine(max), "");
-      EXPECT_EQ(reader.Close(), dos::kOk);
-    }
-
-    // Pieces of a few sizes, put together again into whole lines.
-    for (std::size_t piece_size : {std::size_t{7}, std::size_t{1024}}) {
-      dos::TextReader reader;
-      ASSERT_EQ(reader.Open("T.TXT"), dos::kOk);
-      std::vector<std::string> lines;
-      std::string piece;
-      while (!reader.AtEnd()) {
-        std::string line;
-        for (bool ended = false; !ended;) {
-          ended = reader.ReadLinePiece(piece, piece_size);
-          ASSERT_LE(piece.size(), piece_size);
-          // Only the last piece of a line may be short.
-          if (!ended) {
-            ASSERT_EQ(piece.size(), piece_size);
-          }
-          line += piece;
-        }
-        lines.push_back(line);
-      }
-      ASSERT_EQ(lines, expected.lines) << "pieces of " << piece_size;
-    }
-  }
-}
-
 // Every line of the file through ReadLines, `batch` at a time: cut to max_length, or in pieces
 // of max_length put together again. Each line is copied out before the next call.
 std::vector<std::string> LinesInBatches(const std::string& name, std::size_t max_length,
@@ -180,7 +125,7 @@ std::vector<std::string> CutTo(std::vector<std::string> lines, std::size_t max_l
   return lines;
 }
 
-TEST(TextReaderBuffers, LinesInBatchesAgreeWithTheRulesAcrossBufferEdges) {
+TEST(TextReaderBuffers, LinesCutInPiecesAndInBatchesAgreeWithTheRulesAcrossBufferEdges) {
   testing_support::TempTree tree;
   int file_number = 0;
   for (const std::string& bytes : Files()) {
@@ -188,12 +133,59 @@ TEST(TextReaderBuffers, LinesInBatchesAgreeWithTheRulesAcrossBufferEdges) {
                  " bytes");
     tree.WriteFile("T.TXT", bytes);
     const Expected expected = FollowRules(bytes);
+
+    // Whole lines (cut only past any length here), lines cut to 255 and to 1024 characters.
+    for (std::size_t max : {std::string::npos, std::size_t{255}, std::size_t{1024}}) {
+      dos::TextReader reader;
+      ASSERT_EQ(reader.Open("T.TXT"), dos::kOk);
+      std::vector<std::string> lines;
+      std::string reused;
+      for (bool into = false; !reader.AtEnd(); into = !into) {
+        if (into) {
+          reader.ReadLine(reused, max);
+          lines.push_back(reused);
+        } else {
+          lines.push_back(reader.ReadLine(max));
+        }
+        ASSERT_EQ(reader.error(), dos::kOk);
+      }
+      ASSERT_EQ(lines.size(), expected.lines.size()) << "cut to " << max;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], expected.lines[i].substr(0, max)) << "line " << i << ", cut to " << max;
+      // After the end, every line is empty.
+      EXPECT_EQ(reader.ReadLine(max), "");
+      EXPECT_EQ(reader.Close(), dos::kOk);
+    }
+
+    // Lines in batches of a few sizes, cut and in pieces.
     for (std::size_t batch : {std::size_t{1}, std::size_t{3}, std::size_t{256}}) {
       for (std::size_t max : {std::size_t{7}, std::size_t{255}, std::size_t{1024}}) {
         SCOPED_TRACE(testing::Message() << "batches of " << batch << ", length " << max);
         ASSERT_EQ(LinesInBatches("T.TXT", max, false, batch), CutTo(expected.lines, max));
         ASSERT_EQ(LinesInBatches("T.TXT", max, true, batch), expected.lines);
       }
+    }
+
+    // Pieces of a few sizes, put together again into whole lines.
+    for (std::size_t piece_size : {std::size_t{7}, std::size_t{1024}}) {
+      dos::TextReader reader;
+      ASSERT_EQ(reader.Open("T.TXT"), dos::kOk);
+      std::vector<std::string> lines;
+      std::string piece;
+      while (!reader.AtEnd()) {
+        std::string line;
+        for (bool ended = false; !ended;) {
+          ended = reader.ReadLinePiece(piece, piece_size);
+          ASSERT_LE(piece.size(), piece_size);
+          // Only the last piece of a line may be short.
+          if (!ended) {
+            ASSERT_EQ(piece.size(), piece_size);
+          }
+          line += piece;
+        }
+        lines.push_back(line);
+      }
+      ASSERT_EQ(lines, expected.lines) << "pieces of " << piece_size;
     }
   }
 }
