@@ -288,6 +288,19 @@ std::size_t TextReader::ReadLines(std::span<TextLine> lines, std::size_t max_len
     // The lines and pieces that lie in the buffer with their ends (and the byte after a CR,
     // which may be its LF), as far as they go.
     ends.Seek(next_);
+    if (!in_pieces) {
+      // Lines cut to their length, the common case: nothing to look at but their ends. One at
+      // the buffer's last byte, and a byte 26, are left to the steps below.
+      while (count < lines.size()) {
+        const std::size_t stop = ends.Next(end_);
+        if (stop + 1 >= end_ || bytes[stop] == kEndOfFileByte) break;
+        lines[count++] =
+            TextLine{std::string_view(bytes + next_, std::min(stop - next_, max_length)), true};
+        // A CR takes an LF right after it with it.
+        next_ = stop + 1 + (ends.TakesLf(stop) ? 1 : 0);
+        ends.Pass();
+      }
+    }
     while (count < lines.size()) {
       // A piece needs its line's end looked for only as far as one character past the piece.
       const std::size_t look_to =
