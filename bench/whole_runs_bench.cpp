@@ -24,7 +24,8 @@
 // The sample trees go to a fresh folder under $MIRECFG_BENCH_DIR, by default /dev/shm where it
 // exists, else the system's temporary folder; it is removed at the end. $MIRECFG_BENCH_ENTRIES
 // (4,300,000, about 206 MB) and $MIRECFG_BENCH_RECORDS (1,000,000, 115 MB) set the full sizes,
-// $MIRECFG_BENCH_RUNS (5) the number of runs.
+// $MIRECFG_BENCH_RUNS (5) the number of runs; $MIRECFG_BENCH_ONLY, when set, keeps only the runs
+// whose names hold it.
 //
 // A child's ru_maxrss starts from the peak of the process that started it (the kernel counts the
 // memory a child had before its exec), so this program holds no large buffer: it prints its own
@@ -527,7 +528,10 @@ int main() {
   std::printf("%-18s %20s %9s %9s %8s  %-9s %8s  %s\n", "run", "size", "run_ms", "floor_ms",
               "x_floor", "goal", "peak_MiB", "goal");
 
+  // MIRECFG_BENCH_ONLY, when set, keeps the runs whose names hold it ("Install", "status").
+  const char* const only = std::getenv("MIRECFG_BENCH_ONLY");
   for (const Measure& measure : Measures()) {
+    if (only != nullptr && measure.name.find(only) == std::string::npos) continue;
     const bool of_list = measure.name != "report" && measure.name != "Report, batch";
     const auto size_text = [&](const Tree& tree) {
       return Grouped(of_list ? tree.entries : tree.records) + (of_list ? " entries" : " records");

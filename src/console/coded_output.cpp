@@ -5,9 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/pc/console.h"
 
@@ -152,6 +159,119 @@ class RowCells {
   std::size_t room_ = 0;
 };
 
+// The working colours after a code character (a backtick or a tilde) of WriteCodedAt and the
+// letter after it; true when the letter is a code letter, which the code takes with it.
+bool ApplyCode(std::uint8_t mode, CharKind code, char letter, int& text_colour, int& background) {
+  int value = LetterValue(letter);
+  const bool code_letter = value != kNoLetter;
+  // The caret is a code letter in every mode, with a colour only in mode 1.
+  if (value == kCaret) value = mode == 1 ? 0 : kNoLetter;
+  if (value >= 0) {
+    if (code == kBacktick) {
+      if (value != background) text_colour = value;
+    } else if (value % 8 != text_colour) {
+      background = value % 8;
+    }
+  }
+  return code_letter;
+}
+
+// A cell's four bytes as one number.
+std::uint32_t CellBytes(const platform::Cell& cell) {
+  return std::bit_cast<std::uint32_t>(cell);
+}
+
+#if defined(__SSE2__)
+// Which of the 16 bytes from `p` on may be no glyph: a code character (the tilde only where
+// `tildes`), or a byte below 14; a bit for each.
+unsigned MaybeNoGlyphs(__m128i chars, bool tildes) {
+  const __m128i codes = _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('`')),
+                                     _mm_cmpeq_epi8(chars, _mm_set1_epi8(tildes ? '~' : '`')));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chars, _mm_set1_epi8(13)), chars);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(codes, low)));
+}
+
+// The 16 cells of the 16 bytes of `chars` on the look, stored from `cells` on.
+void StoreCells(__m128i chars, std::uint32_t look, platform::Cell* cells) {
+  const __m128i looks = _mm_set1_epi32(static_cast<int>(look));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(chars, zero);
+  const __m128i high = _mm_unpackhi_epi8(chars, zero);
+  __m128i* const out = reinterpret_cast<__m128i*>(cells);
+  _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(low, zero), looks));
+  _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(low, zero), looks));
+  _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(high, zero), looks));
+  _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(high, zero), looks));
+}
+#endif
+
+// WriteCodedAt's text, from its setting of the colours on, as a line that stays within the row:
+// its glyphs all fit before column 80 and it holds no byte that is no glyph. Then its cells are
+// worked out in one pass, without a look at the row's room at each character, and put on the
+// screen at once, and the answer is true. Otherwise nothing is changed, and false. The text is
+// its pieces joined (cut to 255 characters), read where they lie; a code character that ends a
+// piece but not the text leaves the line to the steps of WriteCodedAt (false).
+bool WriteCodedInRow(std::uint8_t mode, std::initializer_list<std::string_view> pieces,
+                     const std::array<CharKind, 256>& kinds) {
+  union Cells {
+    Cells() {}
+    // Sixteen more than a text holds, for the sixteen cells stored at a time.
+    platform::Cell cells[kTextCapacity + 16];
+  } row;
+  // The cell of a glyph is its byte on the look: the cell's bytes, the character's 0, side by
+  // side in a number, so that each cell is one store.
+  std::uint32_t look = CellBytes(platform::Cell{0, 7, 0, false});
+  int text_colour = 7;
+  int background = 0;
+  std::size_t count = 0;
+  std::size_t left = kTextCapacity;  // of the text's characters
+  for (std::string_view piece : pieces) {
+    piece = piece.substr(0, left);
+    left -= piece.size();
+    const std::size_t size = piece.size();
+    const char* const bytes = piece.data();
+    std::size_t i = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+      if (size - i >= 16) {
+        // Sixteen bytes at a time: the glyphs before the first that may be none.
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        StoreCells(chars, look, row.cells + count);
+        const auto run =
+            static_cast<std::size_t>(__builtin_ctz(MaybeNoGlyphs(chars, mode != 0) | 0x10000u));
+        count += run;
+        i += run;
+        if (run == 16) continue;
+      }
+#endif
+      const char c = bytes[i];
+      const CharKind kind = kinds[static_cast<unsigned char>(c)];
+      if (kind == kGlyph || (kind != kControl && i + 1 == size && left == 0)) {
+        // A glyph; and a code character that ends the text is shown.
+        const std::uint32_t cell =
+            look | CellBytes(platform::Cell{static_cast<std::uint8_t>(c), 0, 0, false});
+        std::memcpy(static_cast<void*>(&row.cells[count++]), &cell, sizeof cell);
+        ++i;
+        continue;
+      }
+      if (kind == kControl || i + 1 == size) return false;
+      // A code character and the letter after it.
+      const bool code_letter = ApplyCode(mode, kind, bytes[i + 1], text_colour, background);
+      look = CellBytes(platform::Cell{0, static_cast<std::uint8_t>(text_colour),
+                                      static_cast<std::uint8_t>(background), false});
+      // A code character without a code letter is dropped, and its letter taken as the next
+      // character.
+      i += code_letter ? 2 : 1;
+    }
+  }
+  const int column = console::CursorColumn();
+  if (column + static_cast<int>(count) >= platform::kScreenColumns) return false;
+  console::PutCellsInRow(row.cells, count);
+  console::SetBackground(background);
+  console::SetTextColour(text_colour);
+  return true;
+}
+
 }  // namespace
 
 void WriteBlankLine() {
@@ -176,6 +296,11 @@ void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std:
   if (column != 0) console::MoveCursor(column, row);
   console::SetBackground(background);
   console::SetTextColour(text_colour);
+  // Nearly every line stays within its row: it is written in one pass.
+  if (WriteCodedInRow(mode, {text}, kinds)) {
+    if (column == 0 && row == 0) console::EndLine();
+    return;
+  }
 
   // Each step below is one character shown or one code, as the cursor moves along the row, and
   // the writer stops once the cursor stands in column 80. The characters go into cells that
@@ -193,17 +318,7 @@ void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std:
       i = cells.AddGlyphs(text, i, kinds);
     } else if (kind == kBacktick || kind == kTilde) {
       // A code character and the letter after it.
-      int value = LetterValue(text[i + 1]);
-      const bool code_letter = value != kNoLetter;
-      // The caret is a code letter in every mode, with a colour only in mode 1.
-      if (value == kCaret) value = mode == 1 ? 0 : kNoLetter;
-      if (value >= 0) {
-        if (kind == kBacktick) {
-          if (value != background) text_colour = value;
-        } else if (value % 8 != text_colour) {
-          background = value % 8;
-        }
-      }
+      const bool code_letter = ApplyCode(mode, kind, text[i + 1], text_colour, background);
       cells.SetLook(text_colour, background);
       // A code character without a code letter is dropped, and its letter taken as the next
       // character.
@@ -222,6 +337,27 @@ void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std:
   }
   cells.Flush();
   if (column == 0 && row == 0) console::EndLine();
+}
+
+void WriteCodedAtJoined(std::uint8_t mode, std::uint8_t column, std::uint8_t row,
+                        std::initializer_list<std::string_view> pieces) {
+  const std::array<CharKind, 256>& kinds = mode != 0 ? kKindsWithTildes : kKindsWithoutTildes;
+  if (column != 0) console::MoveCursor(column, row);
+  console::SetBackground(0);
+  console::SetTextColour(7);
+  if (WriteCodedInRow(mode, pieces, kinds)) {
+    if (column == 0 && row == 0) console::EndLine();
+    return;
+  }
+  // Any other line is joined, and written as WriteCodedAt writes it.
+  char joined[kTextCapacity];
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) {
+    piece = piece.substr(0, kTextCapacity - size);
+    std::memcpy(joined + size, piece.data(), piece.size());
+    size += piece.size();
+  }
+  WriteCodedAt(mode, column, row, std::string_view(joined, size));
 }
 
 void WriteAlertStars() {

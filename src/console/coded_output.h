@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "console/text.h"
@@ -18,5 +19,9 @@ void WriteCodedLn(std::string_view text);
 // the value 0. Column 0 starts at the cursor; the line is ended only when column and row are 0.
 // Starts in light grey on black and stops once the cursor reaches column 80.
 void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std::string_view text);
+// WriteCodedAt of the pieces joined, without a text made for them: for a line written from a
+// few pieces many times over.
+void WriteCodedAtJoined(std::uint8_t mode, std::uint8_t column, std::uint8_t row,
+                        std::initializer_list<std::string_view> pieces);
 // "**" in red, then light grey.
 void WriteAlertStars();

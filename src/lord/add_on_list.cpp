@@ -23,8 +23,6 @@ namespace dos = platform::dos;
 
 namespace {
 
-constexpr std::string_view kProgramName = "MIREFEN *";
-
 // The comment header of a new list, as LORD ships it.
 constexpr std::string_view kHeader[] = {
     ";-=-=-=-= LORD'S INTERNAL 3RD PARTY SOFTWARE OPTION =-=-=-",
@@ -35,24 +33,14 @@ constexpr std::string_view kHeader[] = {
 };
 
 bool IsProgramLineOf(std::string_view line, std::string_view directory) {
-  return line.size() == directory.size() + kProgramName.size() && line.starts_with(directory) &&
-         line.ends_with(kProgramName);
+  return line.size() == directory.size() + kIgmProgramName.size() && line.starts_with(directory) &&
+         line.ends_with(kIgmProgramName);
 }
 
 }  // namespace
 
-bool IsIgmProgramLine(std::string_view line) {
+bool IsIgmProgramLineOfLength(std::string_view line) {
   return IsProgramLineOf(line, IgmPath.view()) || IsProgramLineOf(line, StartDir.view());
-}
-
-bool IsEntryLine(std::string_view line) {
-  return !line.empty() && line.front() != ';';
-}
-
-ListLineRole ListPairing::RoleOf(std::string_view line) {
-  if (!IsEntryLine(line)) return ListLineRole::kOutsideEntries;
-  expect_program_line_ = !expect_program_line_;
-  return expect_program_line_ ? ListLineRole::kNameLine : ListLineRole::kProgramLine;
 }
 
 ListReader::ListReader(std::string_view name, std::string_view routine, LongLines long_lines)
@@ -60,30 +48,27 @@ ListReader::ListReader(std::string_view name, std::string_view routine, LongLine
   platform::CheckIo(list_.Open(name_), routine_, name_);
 }
 
-bool ListReader::NextLine() {
-  if (list_.AtEnd()) return false;
-  if (long_lines_ == LongLines::kCut) {
-    list_.ReadLine(text_, kListLineLength);
-    line_.ended = true;
-  } else {
-    line_.ended = list_.ReadLinePiece(text_, kListLineLength);
-  }
+bool ListReader::TakeLines() {
+  taken_ = 0;
+  held_ = list_.ReadLines(lines_, kListLineLength, long_lines_ == LongLines::kInPieces);
+  // A failed read is never the end of the list.
   if (list_.error() != dos::kOk) platform::CheckIo(list_.error(), routine_, name_);
-  // A pass over a long list takes a while, with or without output: the screen is kept up.
-  platform::console::NoteWork();
-  rest_ended_ = line_.ended;
-  line_.text = text_;
-  line_.role = pairing_.RoleOf(text_);
-  ++line_.number;
-  if (line_.role == ListLineRole::kProgramLine) ++line_.entry;
-  return true;
+  // A pass over a long list takes a while, with or without output: the screen is kept up, a
+  // step for each line.
+  platform::console::NoteWork(static_cast<int>(held_));
+  return held_ > 0;
 }
 
 ListPiece ListReader::ReadRest() {
   if (rest_ended_) return {};
-  rest_ended_ = list_.ReadLinePiece(piece_, kListLineLength);
-  if (list_.error() != dos::kOk) platform::CheckIo(list_.error(), routine_, name_);
-  return {piece_, rest_ended_};
+  // A line begun in pieces always has its last piece to come, or a failed read.
+  if (taken_ == held_ && !TakeLines()) {
+    rest_ended_ = true;
+    return {};
+  }
+  const dos::TextLine& piece = lines_[taken_++];
+  rest_ended_ = piece.ended;
+  return {piece.text, piece.ended};
 }
 
 void ListReader::Close() {
@@ -136,13 +121,11 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
 
   LockFile(ThirdPartyFile);
   ListReader list(ThirdPartyFile, "FindIgmEntry");
-  // The listing line is put together in place, without a text made for it: a list may hold
+  // The listing line is written from its pieces, without a text made for it: a list may hold
   // millions of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText
-  // writes it, "`#)`2 " and the name line, cut to 255 characters.
+  // writes it, "`#)`2 " and the name line.
   constexpr std::string_view kBeforeNumber = "  `#(`%";
   constexpr std::string_view kAfterNumber = "`#)`2 ";
-  std::array<char, Text255::kCapacity> shown;
-  std::memcpy(shown.data(), kBeforeNumber.data(), kBeforeNumber.size());
   list.VisitLines([&](const ListLine& line) {
     switch (line.role) {
       case ListLineRole::kOutsideEntries:
@@ -151,17 +134,18 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
         if (IsIgmProgramLine(line.text)) found = true;
         break;
       case ListLineRole::kNameLine: {
-        char* at = shown.data() + kBeforeNumber.size();
-        // At most six characters ("-32768"), which leaves room for what follows them.
-        at = std::to_chars(at, at + 6, static_cast<std::int16_t>(line.entry)).ptr;
-        std::memcpy(at, kAfterNumber.data(), kAfterNumber.size());
-        at += kAfterNumber.size();
-        const std::size_t taken =
-            std::min(line.text.size(), static_cast<std::size_t>(shown.data() + shown.size() - at));
-        std::memcpy(at, line.text.data(), taken);
-        WriteCodedAt(
+        // The name's place and length, read one by one as the reader stored them.
+        const char* const name = line.text.data();
+        const std::size_t name_size = line.text.size();
+        // At most six characters ("-32768").
+        char number[6];
+        const char* const end =
+            std::to_chars(number, number + sizeof number, static_cast<std::int16_t>(line.entry))
+                .ptr;
+        WriteCodedAtJoined(
             1, 0, 0,
-            std::string_view(shown.data(), static_cast<std::size_t>(at + taken - shown.data())));
+            {kBeforeNumber, std::string_view(number, static_cast<std::size_t>(end - number)),
+             kAfterNumber, std::string_view(name, name_size)});
         break;
       }
     }

@@ -2,20 +2,34 @@
 // by which its lines pair up, and its one reader.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "config/igm_config.h"
 #include "console/text.h"
 #include "platform/dos/dos.h"
+#include "state/program_state.h"
 
+// The module's program line after its directory.
+inline constexpr std::string_view kIgmProgramName = "MIREFEN *";
+// IsIgmProgramLine for a line of the length of either form.
+bool IsIgmProgramLineOfLength(std::string_view line);
 // True when the line is the module's program line: IgmPath or StartDir, then "MIREFEN *",
-// compared exactly on the line's whole text.
-bool IsIgmProgramLine(std::string_view line);
+// compared exactly on the line's whole text. A line of another length, as nearly every line of
+// a list is, is told at once.
+inline bool IsIgmProgramLine(std::string_view line) {
+  return (line.size() == IgmPath.size() + kIgmProgramName.size() ||
+          line.size() == StartDir.size() + kIgmProgramName.size()) &&
+         IsIgmProgramLineOfLength(line);
+}
 // True when the line belongs to an entry pair. Comment lines (";" first) and empty lines stand
 // outside the pairs: the search skips them and the uninstall copy keeps them as they stand.
-bool IsEntryLine(std::string_view line);
+inline bool IsEntryLine(std::string_view line) {
+  return !line.empty() && line.front() != ';';
+}
 
 // The characters of a list line that its readers look at: more than the longest program line of
 // the module (IgmPath and "MIREFEN *") and than a listing line holds. A longer line is judged on
@@ -33,7 +47,11 @@ enum class ListLineRole { kOutsideEntries, kProgramLine, kNameLine };
 class ListPairing {
  public:
   // The part the next line of the list plays, given the lines before it.
-  ListLineRole RoleOf(std::string_view line);
+  ListLineRole RoleOf(std::string_view line) {
+    if (!IsEntryLine(line)) return ListLineRole::kOutsideEntries;
+    expect_program_line_ = !expect_program_line_;
+    return expect_program_line_ ? ListLineRole::kNameLine : ListLineRole::kProgramLine;
+  }
   // True when the last program line seen has had no name line after it yet: at the end of the
   // list, its last entry lacks its name line, and a line added after it would be read as that
   // entry's name.
@@ -67,8 +85,9 @@ struct ListPiece {
 
 // The one reader of the list: its lines from the top to the end, one at a time, each with its
 // role by ListPairing and its position, so that every reader pairs the lines alike. It streams:
-// a list of any length is read in bounded memory. A failing open, read or close ends the program
-// with "Runtime error N at ROUTINE FILE.", the routine named by the reader's user.
+// a list of any length is read in bounded memory, its lines taken a buffer at a time and handed
+// to the visit as views, without a copy. A failing open, read or close ends the program with
+// "Runtime error N at ROUTINE FILE.", the routine named by the reader's user.
 class ListReader {
  public:
   // How a line longer than kListLineLength is given: cut to that length, its rest skipped; or as
@@ -82,7 +101,8 @@ class ListReader {
   ListReader& operator=(const ListReader&) = delete;
 
   // Gives every line of the list, in turn, to visit(const ListLine&), then closes the list. The
-  // part of a line that the visit leaves unread is read and dropped before the next line.
+  // part of a line that the visit leaves unread is read and dropped before the next line. A
+  // line's text is good during its visit only.
   template <typename Visit>
   void VisitLines(Visit&& visit) {
     while (NextLine()) {
@@ -99,8 +119,23 @@ class ListReader {
   bool AwaitsNameLine() const { return pairing_.AwaitsNameLine(); }
 
  private:
+  // Lines taken from the list at a time.
+  static constexpr std::size_t kBatchLines = 256;
+
   // Reads the next line into line_; false at the end of the list.
-  bool NextLine();
+  bool NextLine() {
+    if (taken_ == held_ && !TakeLines()) return false;
+    const platform::dos::TextLine& next = lines_[taken_++];
+    rest_ended_ = next.ended;
+    line_.text = next.text;
+    line_.ended = next.ended;
+    line_.role = pairing_.RoleOf(next.text);
+    ++line_.number;
+    if (line_.role == ListLineRole::kProgramLine) ++line_.entry;
+    return true;
+  }
+  // Takes the next lines from the list; false at its end.
+  bool TakeLines();
   void Close();
 
   std::string name_;
@@ -108,9 +143,10 @@ class ListReader {
   LongLines long_lines_;
   platform::dos::TextReader list_;
   ListPairing pairing_;
-  // The storage of the current line and of its last piece, used again from line to line.
-  std::string text_;
-  std::string piece_;
+  // The lines taken and not yet visited: taken_ to held_.
+  std::array<platform::dos::TextLine, kBatchLines> lines_;
+  std::size_t taken_ = 0;
+  std::size_t held_ = 0;
   ListLine line_;
   bool rest_ended_ = true;
 };

@@ -41,8 +41,9 @@ class CopyBlocks {
     bytes_.append(text);
   }
   void AddLine(std::string_view text) {
-    Add(text);
-    Add("\r\n");
+    if (bytes_.size() + text.size() + 2 > kBlockSize) Flush();
+    bytes_.append(text);
+    bytes_.append("\r\n", 2);
   }
   // Hands what is gathered to the work file.
   void Flush() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -328,12 +329,51 @@ TEST_F(CodedRowsTest, WriteTextLeavesWhatWritingItByteByByteLeaves) {
 }
 
 // A long listing, as the add-on list gives it, scrolls the screen many times over.
+// A text written from pieces leaves what the text joined leaves, wherever it is cut: also right
+// after a code character, into empty pieces, and past 255 characters in all.
+TEST_F(CodedRowsTest, WriteCodedAtJoinedLeavesWhatTheJoinedTextLeaves) {
+  for (const Place& place : kPlaces) {
+    for (int mode : {0, 1, 2}) {
+      for (const std::string& text : Texts()) {
+        const std::string more = text + "`4 and~2 more";
+        for (std::size_t cut :
+             {std::size_t{0}, std::size_t{1}, text.size() / 3, text.size() / 2, text.size()}) {
+          for (std::size_t second : {cut, (cut + text.size()) / 2 + 1}) {
+            const std::size_t first = std::min(cut, more.size());
+            const std::size_t rest = std::min(second, more.size());
+            const std::string_view a = std::string_view(more).substr(0, first);
+            const std::string_view b = std::string_view(more).substr(first, rest - first);
+            const std::string_view c = std::string_view(more).substr(rest);
+            const std::string joined = std::string(a) + std::string(b) + std::string(c);
+            const auto m = static_cast<std::uint8_t>(mode);
+            console::Reset();
+            Start(place.column, place.row, place.text_colour, place.background);
+            ExpectAlike(
+                [&] {
+                  WriteCodedAtJoined(m, 0, 0, {a, b, "", c});
+                },
+                [&] { WriteCodedAt(m, 0, 0, joined); },
+                "WriteCodedAtJoined(" + std::to_string(mode) + ", \"" + std::string(a) + "\" \"" +
+                    std::string(b) + "\" \"" + std::string(c) + "\")");
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CodedRowsTest, AListingThatScrollsLeavesTheSameScreenLineAfterLine) {
   for (int entry = 1; entry <= 200; ++entry) {
     const std::string number = std::to_string(entry);
     std::string name = entry % 3 == 0 ? "`2Game number " + number : "~1`!blue " + number;
     if (entry % 17 == 0) name += std::string(70, '-');  // reaches column 80: cut, no line end
     ExpectCodedAtAlike(1, 0, 0, "  `#(`%" + number + "`#)`2 " + name);
+    ExpectAlike(
+        [&] {
+          WriteCodedAtJoined(1, 0, 0, {"  `#(`%", number, "`#)`2 ", name});
+        },
+        [&] { StepwiseWriteCodedAt(1, 0, 0, "  `#(`%" + number + "`#)`2 " + name); },
+        "the listing line of entry " + number + " from its pieces");
   }
 }
 

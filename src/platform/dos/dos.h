@@ -107,6 +107,14 @@ int CreateExclusive(std::string_view dos_name);
 using OpenObserver = std::function<void(std::string_view dos_name, const std::string& host_path)>;
 void SetOpenObserver(OpenObserver observer);
 
+// A line, or a piece of a long line, as TextReader::ReadLines gives it: a view of the reader's
+// storage, good until the reader's next read or close. `ended` is false for a piece that the
+// rest of its line follows.
+struct TextLine {
+  std::string_view text;
+  bool ended = true;
+};
+
 // A text file read line by line: a line ends at CR (an LF right after it goes with it) or at a
 // lone LF; byte 26 ends the file; every line read after the end is empty.
 class TextReader {
@@ -137,6 +145,13 @@ class TextReader {
   int Close();
   // The error of the last read, kOk when all reads worked.
   int error() const { return error_; }
+  // The next lines, as many as `lines` holds or the reader has at hand, without a copy: for a
+  // reader of many lines. Each is cut to max_length characters, the rest of it skipped, or, with
+  // `in_pieces`, given in pieces of max_length characters, each a TextLine of its own. Gives how
+  // many it put in `lines`: 0 at the end of the file, and after a failed read (error() then says
+  // so; a read error is never the end). A line that was begun in pieces is ended by a last piece,
+  // empty at the end of the file.
+  std::size_t ReadLines(std::span<TextLine> lines, std::size_t max_length, bool in_pieces);
 
  private:
   bool Fill();
@@ -152,6 +167,10 @@ class TextReader {
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool read_failed_ = false;
+  // A line of ReadLines that runs over the end of the buffer, put together here.
+  std::string joined_;
+  // ReadLines has given a piece of a line whose rest is still to come.
+  bool within_line_ = false;
   int OpenChecked(std::string_view dos_name, bool trusted);
 };
 

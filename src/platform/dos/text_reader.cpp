@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,8 +32,29 @@ bool EndsLine(char c) {
   return c == '\r' || c == '\n' || c == kEndOfFileByte;
 }
 
-// The first byte from `p` on that ends a line, or `end`. Eight bytes at a time are passed over
-// when none of them is below 27, as text nearly always is.
+// The first byte from `p` on that ends a line, or `end`.
+#if defined(__SSE2__)
+// Sixteen bytes at a time, each held against the three bytes that end a line.
+const char* FindLineEnd(const char* p, const char* end) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kEndOfFileByte);
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_cmpeq_epi8(bytes, eof));
+    const int mask = _mm_movemask_epi8(ends);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  for (; p != end; ++p) {
+    if (EndsLine(*p)) return p;
+  }
+  return end;
+}
+#else
+// Eight bytes at a time are passed over when none of them is below 27, as text nearly always
+// is.
 const char* FindLineEnd(const char* p, const char* end) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -47,6 +72,100 @@ const char* FindLineEnd(const char* p, const char* end) {
     if (p == end) return end;
   }
 }
+#endif
+
+// The CRs, LFs and bytes 26 among the 64 bytes from `p` on, a bit for each byte.
+struct EndBits {
+  std::uint64_t crs = 0;
+  std::uint64_t lfs = 0;
+  std::uint64_t eofs = 0;
+};
+#if defined(__SSE2__)
+EndBits EndBitsAt(const char* p) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kEndOfFileByte);
+  EndBits bits;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto mask = [&](__m128i of) {
+      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, of)))}
+             << (16 * i);
+    };
+    bits.crs |= mask(cr);
+    bits.lfs |= mask(lf);
+    bits.eofs |= mask(eof);
+  }
+  return bits;
+}
+#else
+EndBits EndBitsAt(const char* p) {
+  EndBits bits;
+  for (int i = 0; i < 64; ++i) {
+    bits.crs |= std::uint64_t{p[i] == '\r'} << i;
+    bits.lfs |= std::uint64_t{p[i] == '\n'} << i;
+    bits.eofs |= std::uint64_t{p[i] == kEndOfFileByte} << i;
+  }
+  return bits;
+}
+#endif
+
+// The line ends of a buffer's bytes, found 64 bytes at a time and kept as bits: a CR, a lone
+// LF (not one right after a CR) and a byte 26 each end a line. The many short lines of a block
+// then cost a few steps on its bits each. The buffer's storage must reach to a whole 64 bytes
+// past its last byte.
+class LineEnds {
+ public:
+  static constexpr std::size_t kBlock = 64;
+
+  LineEnds(const char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+  // Looks at the line ends from `from` on, which must lie in the buffer.
+  void Seek(std::size_t from) {
+    const std::size_t block = from & ~(kBlock - 1);
+    if (block != block_) Load(block);
+    ends_ &= ~std::uint64_t{0} << (from - block);
+  }
+  // The next line end, if it lies before `to`; else `to`.
+  std::size_t Next(std::size_t to) {
+    while (ends_ == 0) {
+      if (block_ + kBlock >= to) return to;
+      Load(block_ + kBlock);
+    }
+    return std::min(block_ + static_cast<std::size_t>(__builtin_ctzll(ends_)), to);
+  }
+  // Goes past the line end that Next gave.
+  void Pass() { ends_ &= ends_ - 1; }
+  // Whether the line end `at` that Next gave is a CR with an LF right after it.
+  bool TakesLf(std::size_t at) const { return ((cr_lf_ >> (at - block_)) & 1) != 0; }
+
+ private:
+  void Load(std::size_t block) {
+    block_ = block;
+    const char* const p = bytes_ + block;
+    const EndBits bits = EndBitsAt(p);
+    // A CR just before the block takes the LF of its first byte.
+    const std::uint64_t cr_before = block > 0 && p[-1] == '\r' ? 1 : 0;
+    ends_ = bits.crs | bits.eofs | (bits.lfs & ~((bits.crs << 1) | cr_before));
+    cr_lf_ = bits.crs & (bits.lfs >> 1);
+    const std::size_t left = size_ - block;
+    if (left < kBlock) {
+      // The bytes past the buffer's last are none of its.
+      const std::uint64_t in_buffer = (std::uint64_t{1} << left) - 1;
+      ends_ &= in_buffer;
+      cr_lf_ &= in_buffer >> 1;
+    } else if (left > kBlock && p[kBlock - 1] == '\r' && p[kBlock] == '\n') {
+      cr_lf_ |= std::uint64_t{1} << (kBlock - 1);
+    }
+  }
+
+  const char* bytes_;
+  std::size_t size_;
+  std::size_t block_ = static_cast<std::size_t>(-1);
+  std::uint64_t ends_ = 0;   // the line ends of the block, those passed cleared
+  std::uint64_t cr_lf_ = 0;  // the CRs of the block with an LF right after them
+};
+
+static_assert(kBufferSize % LineEnds::kBlock == 0);
 
 }  // namespace
 
@@ -146,6 +265,95 @@ bool TextReader::ReadLineInto(std::string& text, std::size_t limit, bool skip_re
   }
 }
 
+std::size_t TextReader::ReadLines(std::span<TextLine> lines, std::size_t max_length,
+                                  bool in_pieces) {
+  if (file_ == nullptr || error_ != kOk || lines.empty()) return 0;
+  std::size_t count = 0;
+  LineEnds ends(buffer_.get(), end_);
+  while (count < lines.size()) {
+    if (next_ == end_) {
+      // A new buffer would take the place of the lines given so far: they go first.
+      if (count > 0) break;
+      if (!Fill()) {
+        if (read_failed_) {
+          error_ = kReadPastEnd;
+          return 0;
+        }
+        // The end of the file ends a line begun in pieces.
+        if (within_line_) lines[count++] = TextLine{};
+        within_line_ = false;
+        break;
+      }
+      ends = LineEnds(buffer_.get(), end_);
+    }
+    const char* const bytes = buffer_.get();
+    // The lines and pieces that lie in the buffer with their ends (and the byte after a CR,
+    // which may be its LF), as far as they go.
+    ends.Seek(next_);
+    if (!in_pieces) {
+      // Lines cut to their length, the common case: nothing to look at but their ends. One at
+      // the buffer's last byte, and a byte 26, are left to the steps below.
+      while (count < lines.size()) {
+        const std::size_t stop = ends.Next(end_);
+        if (stop + 1 >= end_ || bytes[stop] == kEndOfFileByte) break;
+        lines[count++] =
+            TextLine{std::string_view(bytes + next_, std::min(stop - next_, max_length)), true};
+        // A CR takes an LF right after it with it.
+        next_ = stop + 1 + (ends.TakesLf(stop) ? 1 : 0);
+        ends.Pass();
+      }
+    }
+    while (count < lines.size()) {
+      // A piece needs its line's end looked for only as far as one character past the piece.
+      const std::size_t look_to =
+          in_pieces && end_ - next_ > max_length ? next_ + max_length + 1 : end_;
+      const std::size_t stop = ends.Next(look_to);
+      if (stop == end_) break;
+      const std::size_t run = stop - next_;
+      if (in_pieces && run > max_length) {
+        // A full piece; the rest of its line follows.
+        lines[count++] = TextLine{std::string_view(bytes + next_, max_length), false};
+        next_ += max_length;
+        within_line_ = true;
+        ends.Seek(next_);
+        continue;
+      }
+      const char line_end = bytes[stop];
+      if (line_end == kEndOfFileByte) {
+        // A byte 26 stays unread, so that every later read ends there too.
+        if (run > 0)
+          lines[count++] =
+              TextLine{std::string_view(bytes + next_, std::min(run, max_length)), true};
+        within_line_ = run == 0 && within_line_;
+        next_ = stop;
+        break;
+      }
+      if (line_end == '\r' && stop + 1 == end_) break;
+      lines[count++] = TextLine{std::string_view(bytes + next_, std::min(run, max_length)), true};
+      within_line_ = false;
+      // A CR takes an LF right after it with it.
+      next_ = stop + 1 + (ends.TakesLf(stop) ? 1 : 0);
+      ends.Pass();
+    }
+    if (count == lines.size() || next_ == end_) continue;
+    if (bytes[next_] == kEndOfFileByte) {
+      if (count < lines.size() && within_line_) lines[count++] = TextLine{};
+      within_line_ = false;
+      break;
+    }
+    // The line goes on past the buffer: put together, before anything else of this call.
+    if (count > 0) break;
+    joined_.clear();
+    const bool ended = ReadLineInto(joined_, max_length, !in_pieces);
+    // A read that failed part-way leaves the line unfinished: it is not given.
+    if (error_ != kOk) return 0;
+    lines[count++] = TextLine{joined_, ended};
+    within_line_ = !ended;
+    ends = LineEnds(buffer_.get(), end_);
+  }
+  return count;
+}
+
 std::string TextReader::ReadLine(std::size_t max_length) {
   std::string line;
   ReadLine(line, max_length);
@@ -174,6 +382,7 @@ int TextReader::Close() {
   next_ = 0;
   end_ = 0;
   read_failed_ = false;
+  within_line_ = false;
   if (file_ == nullptr) return kOk;
   int result = std::fclose(file_) == 0 ? kOk : kAccessDenied;
   file_ = nullptr;

@@ -88,6 +88,11 @@ std::string ReadLine();
 inline void NoteWork() {
   detail::CountOperation();
 }
+// The same for `steps` steps at once.
+inline void NoteWork(int steps) {
+  detail::operations_before_check -= steps;
+  if (detail::operations_before_check <= 0) detail::TellWorking();
+}
 
 // A wait shown to the person at the screen (none in batch mode).
 void Wait(std::uint32_t milliseconds);

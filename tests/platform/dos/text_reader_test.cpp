@@ -1,15 +1,20 @@
 // Text lines read from real files: line ends at CR, CR LF or a lone LF, byte 26 as the end of
-// the file, lines cut to a length or read in pieces; and in files larger than the reader's
-// buffer, line ends, bytes 26 and cut lines that fall on a buffer's edge read as anywhere else,
-// the reader set against the rules followed byte by byte over the whole file.
+// the file, lines cut to a length or read in pieces, one at a time or many at once; and in files
+// larger than the reader's buffer, line ends, bytes 26 and cut lines that fall on a buffer's edge
+// read as anywhere else, the reader set against the rules followed byte by byte over the whole
+// file; a read that fails part-way is an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "support/host_commands.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -78,7 +83,49 @@ std::vector<std::string> Files() {
   return files;
 }
 
-TEST(TextReaderBuffers, LinesCutAndInPiecesAgreeWithTheRulesAcrossBufferEdges) {
+// Every line of the file through ReadLines, `batch` at a time: cut to max_length, or in pieces
+// of max_length put together again. Each line is copied out before the next call.
+std::vector<std::string> LinesInBatches(const std::string& name, std::size_t max_length,
+                                        bool in_pieces, std::size_t batch) {
+  dos::TextReader reader;
+  EXPECT_EQ(reader.Open(name), dos::kOk);
+  std::vector<std::string> lines;
+  std::vector<dos::TextLine> views(batch);
+  std::string line;
+  bool within = false;
+  for (std::size_t got; (got = reader.ReadLines(views, max_length, in_pieces)) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      EXPECT_LE(views[i].text.size(), max_length);
+      // Only the last piece of a line may be short.
+      if (!views[i].ended) {
+        EXPECT_EQ(views[i].text.size(), max_length);
+      }
+      if (!in_pieces) {
+        EXPECT_TRUE(views[i].ended);
+      }
+      line.append(views[i].text);
+      within = !views[i].ended;
+      if (!within) {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+  }
+  EXPECT_FALSE(within) << "a line begun in pieces was never ended";
+  EXPECT_EQ(reader.error(), dos::kOk);
+  // After the end, there are no more lines, and no error.
+  EXPECT_EQ(reader.ReadLines(views, max_length, in_pieces), 0u);
+  EXPECT_EQ(reader.error(), dos::kOk);
+  EXPECT_EQ(reader.Close(), dos::kOk);
+  return lines;
+}
+
+std::vector<std::string> CutTo(std::vector<std::string> lines, std::size_t max_length) {
+  for (std::string& line : lines) line.resize(std::min(line.size(), max_length));
+  return lines;
+}
+
+TEST(TextReaderBuffers, LinesCutInPiecesAndInBatchesAgreeWithTheRulesAcrossBufferEdges) {
   testing_support::TempTree tree;
   int file_number = 0;
   for (const std::string& bytes : Files()) {
@@ -110,6 +157,15 @@ TEST(TextReaderBuffers, LinesCutAndInPiecesAgreeWithTheRulesAcrossBufferEdges) {
       EXPECT_EQ(reader.Close(), dos::kOk);
     }
 
+    // Lines in batches of a few sizes, cut and in pieces.
+    for (std::size_t batch : {std::size_t{1}, std::size_t{3}, std::size_t{256}}) {
+      for (std::size_t max : {std::size_t{7}, std::size_t{255}, std::size_t{1024}}) {
+        SCOPED_TRACE(testing::Message() << "batches of " << batch << ", length " << max);
+        ASSERT_EQ(LinesInBatches("T.TXT", max, false, batch), CutTo(expected.lines, max));
+        ASSERT_EQ(LinesInBatches("T.TXT", max, true, batch), expected.lines);
+      }
+    }
+
     // Pieces of a few sizes, put together again into whole lines.
     for (std::size_t piece_size : {std::size_t{7}, std::size_t{1024}}) {
       dos::TextReader reader;
@@ -130,6 +186,48 @@ TEST(TextReaderBuffers, LinesCutAndInPiecesAgreeWithTheRulesAcrossBufferEdges) {
         lines.push_back(line);
       }
       ASSERT_EQ(lines, expected.lines) << "pieces of " << piece_size;
+    }
+  }
+}
+
+// Lines of the lengths that meet a 64 KiB buffer's edge, and line ends split across it, read
+// the same in batches, cut and in pieces, as line by line.
+TEST_F(TextReaderTest, LinesInBatchesAtEveryBufferEdgeAreTheLinesReadOneByOne) {
+  constexpr std::size_t kBuffer = 1 << 16;
+  const auto line_of = [](std::size_t length) { return std::string(length, 'q'); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"an empty line", "\r\n"},
+      {"a line of 1", "x\r\n"},
+      {"a line of buffer - 1", line_of(kBuffer - 1) + "\r\nnext\r\n"},
+      {"a line of buffer", line_of(kBuffer) + "\r\nnext\r\n"},
+      {"a line of buffer + 1", line_of(kBuffer + 1) + "\r\nnext\r\n"},
+      {"CR LF split across the edge", line_of(kBuffer - 1) + "\r\nnext"},
+      {"CR LF right after the edge", line_of(kBuffer) + "\r\n\r\n"},
+      {"a lone CR at the edge", line_of(kBuffer - 1) + "\rnext\r"},
+      {"a lone CR before an empty line", "a\r\rb\r\n\n"},
+      {"no final line end", "first\r\n" + line_of(kBuffer + 5)},
+      {"a byte 26 at the edge", line_of(kBuffer) + "\x1a\r\nhidden\r\n"},
+      {"a byte 26 right after a CR at the edge", line_of(kBuffer - 1) + "\r\x1a" + "hidden"},
+      {"a byte 26 first",
+       "\x1a"
+       "hidden\r\n"},
+      {"an empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.WriteFile("EDGE.TXT", c.bytes);
+    for (std::size_t max : {std::size_t{255}, std::size_t{1024}}) {
+      std::vector<std::string> one_by_one;
+      dos::TextReader reader;
+      ASSERT_EQ(reader.Open("EDGE.TXT"), dos::kOk);
+      while (!reader.AtEnd()) one_by_one.push_back(reader.ReadLine(std::string::npos));
+      EXPECT_EQ(one_by_one, FollowRules(c.bytes).lines);
+      EXPECT_EQ(LinesInBatches("EDGE.TXT", max, false, 256), CutTo(one_by_one, max));
+      EXPECT_EQ(LinesInBatches("EDGE.TXT", max, true, 256), one_by_one);
     }
   }
 }
@@ -226,6 +324,55 @@ TEST_F(TextReaderTest, PiecesOfALineEndWhereTheLineEnds) {
     EXPECT_EQ(reader.ReadLinePiece(4, &line_ended), "");
     EXPECT_TRUE(line_ended);
     EXPECT_EQ(reader.error(), dos::kOk);
+  }
+}
+
+// A read that fails part-way through a file is an error, never the file's end: the lines before it
+// are given, then the error, whether the lines are taken in batches or one at a time. The read is
+// failed by strace in a process of its own, at the second block of the file.
+TEST_F(TextReaderTest, AReadThatFailsPartWayIsAnErrorNeverTheEnd) {
+  const std::string strace = testing_support::FindProgram("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  // Lines of 12 bytes: 5461 of them end within the first 64 KiB.
+  std::string bytes;
+  for (int n = 0; bytes.size() < 3 * (1 << 16); ++n) {
+    char line[24];
+    std::snprintf(line, sizeof line, "line %05d\r\n", n % 100000);
+    bytes += line;
+  }
+  tree.WriteFile("FAULTY.TXT", bytes);
+  const std::string helper = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/text_lines";
+  const std::string trace = tree.root() + "/TRACE.TXT";
+  const std::string log = tree.root() + "/LOG.TXT";
+  // Leak checking needs ptrace, which strace holds.
+  const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
+  for (const char* how : {"batches", "lines"}) {
+    SCOPED_TRACE(how);
+    const std::vector<std::string> run = {helper, tree.root(), "C:\\FAULTY.TXT", how};
+    // The reads of a clean run, to find the first block of the file among them.
+    std::vector<std::string> argv = {strace, "-qq", "-e", "trace=read", "-o", trace};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const testing_support::CommandResult clean = testing_support::RunCommand(argv, log, "", env);
+    ASSERT_EQ(clean.status, 0) << clean.output;
+    EXPECT_NE(clean.output.find("lines 16384\nend\n"), std::string::npos) << clean.output;
+    std::ifstream reads(trace);
+    int read_number = 0;
+    int first_block = 0;
+    for (std::string line; first_block == 0 && std::getline(reads, line);) {
+      if (line.starts_with("read(")) ++read_number;
+      if (line.find(", 65536) = 65536") != std::string::npos) first_block = read_number;
+    }
+    ASSERT_GT(first_block, 0) << "no read of a whole block in the trace";
+
+    // Every read from the file's second block on fails.
+    argv = {strace, "-qq",
+            "-o",   "/dev/null",
+            "-e",   "trace=read",
+            "-e",   "inject=read:error=EIO:when=" + std::to_string(first_block + 1) + "+"};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const testing_support::CommandResult failed = testing_support::RunCommand(argv, log, "", env);
+    ASSERT_EQ(failed.status, 0) << failed.output;
+    EXPECT_NE(failed.output.find("lines 5461\nerror 100\n"), std::string::npos) << failed.output;
   }
 }
 
