@@ -2,6 +2,8 @@
 // and the answer written as lines or JSON.
 #include "commands/command_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "platform/start.h"
+#include "platform/write_all.h"
 #include "reports/report_run.h"
 #include "state/program_state.h"
 
@@ -291,12 +294,18 @@ Outcome JudgeConfigure() {
   return {done, 0};
 }
 
+// The files as this run left them, for the members of a JSON answer that tell them; the
+// lines alone tell none of them, and a long list is not read a second time for nothing.
+void LookAgainForTheAnswer() {
+  if (options.json) status_facts = StatusNow();
+}
+
 // Install and uninstall are judged by what the flow did under the list's lock, never by the
 // list as it stands afterwards, which other runs may have changed since.
 Outcome JudgeInstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
-  status_facts = StatusNow();
+  LookAgainForTheAnswer();
   if (InstallWroteEntry()) return {"installed", 0};
   if (IsInstalled) return {"already-installed", 0};
   return {"not-installed", kNotDoneStatus};
@@ -305,7 +314,7 @@ Outcome JudgeInstall() {
 Outcome JudgeUninstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
-  status_facts = StatusNow();
+  LookAgainForTheAnswer();
   if (UninstallRemovedEntry()) return {"uninstalled", 0};
   return {"not-installed", 0};
 }
@@ -334,17 +343,42 @@ Outcome Judge(int exit_status) {
   return {"error", exit_status};
 }
 
+// The answer on standard output, gathered into large writes: a flow may write millions of
+// lines. Once a write has failed, no more is tried, and the answer is known not to be whole.
+class AnswerOut {
+ public:
+  AnswerOut() { text_.reserve(kGatherSize + kGatherSize / 8); }
+  // Where the next bytes go; FlushWhenFull once they are in.
+  std::string& text() { return text_; }
+  void FlushWhenFull() {
+    if (text_.size() >= kGatherSize) Flush();
+  }
+  void Flush() {
+    if (!lost_ && !text_.empty() && !platform::WriteAll(STDOUT_FILENO, text_)) lost_ = true;
+    text_.clear();
+  }
+  // True when every byte handed to standard output went out.
+  bool whole() const { return !lost_; }
+
+ private:
+  static constexpr std::size_t kGatherSize = 256 * 1024;
+  std::string text_;
+  bool lost_ = false;
+};
+AnswerOut answer_out;
+
 void WriteOut(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  answer_out.text().append(text);
+  answer_out.FlushWhenFull();
 }
 
 // The flow's lines written as the flow completes them, without the blank lines before the first
 // text and after the last: a run of blank lines is held back, as a count, until text follows it.
 // With --json they are the "lines" member, written after the answer's head; the members that
 // need the flow's outcome follow them.
-class LineStream {
+class LineStream final : public platform::CommandFrontEnd::RowSink {
  public:
-  void Add(const std::string& line) {
+  void Row(std::string_view line) override {
     if (line.empty()) {
       if (any_text_) ++blank_lines_;
       return;
@@ -353,6 +387,7 @@ class LineStream {
     Emit(line);
     any_text_ = true;
   }
+  void Flush() override { answer_out.Flush(); }
   // Ends the "lines" member (JSON), writing the answer's head first when no line came.
   void EndLines() {
     if (!options.json) return;
@@ -374,15 +409,17 @@ class LineStream {
     text.resize(text.rfind('\n', text.size() - 2));
     WriteOut(text + ",\n  \"lines\": [");
   }
-  void Emit(const std::string& line) {
+  void Emit(std::string_view line) {
+    std::string& out = answer_out.text();
     if (!options.json) {
-      WriteOut(line);
-      WriteOut("\n");
-      return;
+      out.append(line);
+      out += '\n';
+    } else {
+      WriteHead();
+      out.append(any_text_ ? ",\n    " : "\n    ");
+      AppendJsonString(out, line);
     }
-    WriteHead();
-    WriteOut(any_text_ ? ",\n    " : "\n    ");
-    WriteOut(JsonString(line));
+    answer_out.FlushWhenFull();
   }
 
   bool head_written_ = false;
@@ -455,7 +492,10 @@ std::string JsonAnswer(const Outcome& outcome) {
 // here: the answer is then that error's. One more while that answer is made ends at once.
 [[noreturn]] void Complete(int exit_status) {
   static int entries = 0;
-  if (++entries > 2) std::exit(exit_status);
+  if (++entries > 2) {
+    answer_out.Flush();
+    std::exit(exit_status);
+  }
   const Outcome outcome = entries == 1 ? Judge(exit_status) : Outcome{"error", exit_status};
   if (options.json && options.kind == CommandKind::kStatus) {
     WriteOut(JsonAnswer(outcome));
@@ -472,8 +512,8 @@ std::string JsonAnswer(const Outcome& outcome) {
   if (!front_end.error_report().empty())
     std::fprintf(stderr, "%s\n", front_end.error_report().c_str());
   for (const std::string& note : front_end.notes()) std::fprintf(stderr, "%s\n", note.c_str());
-  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!written) {
+  answer_out.Flush();
+  if (!answer_out.whole()) {
     std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written whole.\n");
     // What was done is done, but nobody learns it: the end is not a success.
     std::exit(outcome.exit_status != 0 ? outcome.exit_status : kAnswerLostStatus);
@@ -537,7 +577,7 @@ int RunCommand(int argc, char** argv) {
     return Refuse(kind, "the program could not start; standard error says why.", options.json, "");
   if (options.wait_seconds) SetLockWaitLimit(*options.wait_seconds);
   front_end.SetEndHandler([](int exit_status) { Complete(exit_status); });
-  front_end.SetRowSink([](const std::string& line) { line_stream.Add(line); });
+  front_end.SetRowSink(&line_stream);
   StartProgramState();
   if (options.dry_run) {
     if (kind == CommandKind::kConfigure) {

@@ -20,6 +20,9 @@ TEST(JsonText, StringsAreEscapedAndAlwaysUtf8) {
       {std::string("\x00\x01\x1b\x1f\x7f", 5), "\"\\u0000\\u0001\\u001b\\u001f\\u007f\""},
       {"caf\xc3\xa9 \xe2\x98\xba \xf0\x9f\x90\x89",
        "\"caf\xc3\xa9 \xe2\x98\xba \xf0\x9f\x90\x89\""},
+      // Escapes at both ends of a long run of plain text, glyphs and a control byte in it.
+      {"\"" + std::string(40, 'x') + "\xe2\x98\xba\x1b" + std::string(20, 'y') + "\\",
+       "\"\\\"" + std::string(40, 'x') + "\xe2\x98\xba\\u001b" + std::string(20, 'y') + "\\\\\""},
       {"\xff", "\"\\ufffd\""},                                   // no UTF-8 lead byte
       {"\xc3", "\"\\ufffd\""},                                   // cut short
       {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                        // overlong "/"
