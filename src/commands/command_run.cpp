@@ -59,8 +59,14 @@ bool copied = false;
 // Set when configure found every value given stored already, and uninstall found no list: the
 // flow is not run, so that nothing is written or created.
 bool nothing_to_do = false;
-// What the command found before its flow ran.
-std::optional<StatusFacts> before;
+// What the report command found in the program's folder before its flow ran: whether a player
+// database is there that can be read, and the name of the report file.
+struct ReportBefore {
+  bool database_readable = false;
+  std::string report_file;
+};
+std::optional<ReportBefore> report_before;
+// The status of the files, for the answer.
 std::optional<StatusFacts> status_facts;
 
 struct Outcome {
@@ -162,12 +168,22 @@ void DryRunLine(std::string_view text) {
   platform::console::EndLine();
 }
 
+// Whether the file is there and can be opened for reading, as the status tells it.
+bool Readable(const std::string& name) {
+  bool present = false;
+  return platform::dos::ProbeReadable(name, &present) == platform::dos::kOk && present;
+}
+
 // The programs a saved configuration names, looked at as the status looks at them.
 bool ProgramsThere() {
-  bool lord = false, mirefen = false;
-  return platform::dos::ProbeReadable(LordPath + "LORD.EXE", &lord) == platform::dos::kOk && lord &&
-         platform::dos::ProbeReadable(IgmPath + "MIREFEN.EXE", &mirefen) == platform::dos::kOk &&
-         mirefen;
+  return Readable(LordPath + "LORD.EXE") && Readable(IgmPath + "MIREFEN.EXE");
+}
+
+// The program's folder as the report command needs it, looked at as the status looks at it;
+// nothing else is read (a long list would be read for nothing).
+ReportBefore LookBeforeReport() {
+  LocateConfiguration();
+  return {Readable(IgmPath + "MirePlay.dat"), IgmPath + "MF-Usage.txt"};
 }
 
 // The configuration read as the status reads it, without its lock; the status of the files
@@ -320,7 +336,7 @@ Outcome JudgeUninstall() {
 }
 
 Outcome JudgeReport() {
-  if (before->players.readable) return {"written", 0};
+  if (report_before->database_readable) return {"written", 0};
   return {"no-database", kNotDoneStatus};
 }
 
@@ -480,8 +496,8 @@ std::string JsonAnswer(const Outcome& outcome) {
     if (options.kind == CommandKind::kUninstall && status_facts)
       json.Key("installed_before")
           .Bool(dry_run ? dry_run->installed_before : UninstallRemovedEntry());
-    if (options.kind == CommandKind::kReport && before)
-      json.Key("report_file").Cp437(before->report.name);
+    if (options.kind == CommandKind::kReport && report_before)
+      json.Key("report_file").Cp437(report_before->report_file);
   }
   json.EndObject();
   return json.Finished();
@@ -615,7 +631,7 @@ int RunCommand(int argc, char** argv) {
       UninstallIgm();
       break;
     case CommandKind::kReport:
-      before = StatusNow();
+      report_before = LookBeforeReport();
       LoadConfiguration();
       RunUsageReports();
   }
