@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -363,29 +365,53 @@ Outcome Judge(int exit_status) {
 // lines. Once a write has failed, no more is tried, and the answer is known not to be whole.
 class AnswerOut {
  public:
-  AnswerOut() { text_.reserve(kGatherSize + kGatherSize / 8); }
-  // Where the next bytes go; FlushWhenFull once they are in.
-  std::string& text() { return text_; }
-  void FlushWhenFull() {
-    if (text_.size() >= kGatherSize) Flush();
+  AnswerOut() : bytes_(new char[kGatherSize]) {}
+  void Add(std::string_view text) {
+    if (text.size() > kGatherSize - used_) {
+      Flush();
+      if (text.size() > kGatherSize) {
+        Write(text);
+        return;
+      }
+    }
+    std::memcpy(bytes_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  // The text and a line end, when they fit in what is left of the gathering (false: nothing
+  // added).
+  bool AddLine(std::string_view text) {
+    if (text.size() >= kGatherSize - used_) return false;
+    char* const at = bytes_.get() + used_;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\n';
+    used_ += text.size() + 1;
+    return true;
+  }
+  void Add(char c) {
+    if (used_ == kGatherSize) Flush();
+    bytes_[used_++] = c;
   }
   void Flush() {
-    if (!lost_ && !text_.empty() && !platform::WriteAll(STDOUT_FILENO, text_)) lost_ = true;
-    text_.clear();
+    Write(std::string_view(bytes_.get(), used_));
+    used_ = 0;
   }
   // True when every byte handed to standard output went out.
   bool whole() const { return !lost_; }
 
  private:
   static constexpr std::size_t kGatherSize = 256 * 1024;
-  std::string text_;
+  void Write(std::string_view text) {
+    if (!lost_ && !text.empty() && !platform::WriteAll(STDOUT_FILENO, text)) lost_ = true;
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t used_ = 0;
   bool lost_ = false;
 };
 AnswerOut answer_out;
 
 void WriteOut(std::string_view text) {
-  answer_out.text().append(text);
-  answer_out.FlushWhenFull();
+  answer_out.Add(text);
 }
 
 // The flow's lines written as the flow completes them, without the blank lines before the first
@@ -395,13 +421,12 @@ void WriteOut(std::string_view text) {
 class LineStream final : public platform::CommandFrontEnd::RowSink {
  public:
   void Row(std::string_view line) override {
-    if (line.empty()) {
-      if (any_text_) ++blank_lines_;
+    // Nearly every row is a line of text after another, which goes out as it stands.
+    if (!options.json && blank_lines_ == 0 && !line.empty() && answer_out.AddLine(line)) {
+      any_text_ = true;
       return;
     }
-    for (; blank_lines_ > 0; --blank_lines_) Emit("");
-    Emit(line);
-    any_text_ = true;
+    AnyRow(line);
   }
   void Flush() override { answer_out.Flush(); }
   // Ends the "lines" member (JSON), writing the answer's head first when no line came.
@@ -425,19 +450,30 @@ class LineStream final : public platform::CommandFrontEnd::RowSink {
     text.resize(text.rfind('\n', text.size() - 2));
     WriteOut(text + ",\n  \"lines\": [");
   }
-  void Emit(std::string_view line) {
-    std::string& out = answer_out.text();
-    if (!options.json) {
-      out.append(line);
-      out += '\n';
-    } else {
-      WriteHead();
-      out.append(any_text_ ? ",\n    " : "\n    ");
-      AppendJsonString(out, line);
+  [[gnu::noinline]] void AnyRow(std::string_view line) {
+    if (line.empty()) {
+      if (any_text_) ++blank_lines_;
+      return;
     }
-    answer_out.FlushWhenFull();
+    for (; blank_lines_ > 0; --blank_lines_) Emit("");
+    Emit(line);
+    any_text_ = true;
+  }
+  void Emit(std::string_view line) {
+    if (!options.json) {
+      answer_out.Add(line);
+      answer_out.Add('\n');
+      return;
+    }
+    WriteHead();
+    answer_out.Add(any_text_ ? ",\n    " : "\n    ");
+    json_line_.clear();
+    AppendJsonString(json_line_, line);
+    answer_out.Add(json_line_);
   }
 
+  // A line as a JSON string, its storage used again from line to line.
+  std::string json_line_;
   bool head_written_ = false;
   bool any_text_ = false;
   std::size_t blank_lines_ = 0;

@@ -58,10 +58,10 @@ void PutStyle(TextOut& out, const Cell& cell, ColourMode mode) {
 bool RowCharacters(const Cell* cells, char* line) {
   static_assert(std::endian::native == std::endian::little);
   const __m128i low_bytes = _mm_set1_epi32(0xff);
-  // Printable ASCII, moved by 128 into the signed bytes from -96 to -2.
-  const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i below = _mm_set1_epi8(-97);
-  const __m128i above = _mm_set1_epi8(-2);
+  // A character less 32 is above 94, as an unsigned byte, when it is no printable ASCII; what
+  // is left of it after 94 is taken away with saturation is then not 0.
+  const __m128i first = _mm_set1_epi8(32);
+  const __m128i span = _mm_set1_epi8(126 - 32);
   __m128i outside = _mm_setzero_si128();
   for (int at = 0; at < kScreenColumns; at += 16) {
     __m128i quarters[4];
@@ -73,11 +73,9 @@ bool RowCharacters(const Cell* cells, char* line) {
     const __m128i chars = _mm_packus_epi16(_mm_packs_epi32(quarters[0], quarters[1]),
                                            _mm_packs_epi32(quarters[2], quarters[3]));
     std::memcpy(line + at, &chars, sizeof chars);
-    const __m128i moved = _mm_xor_si128(chars, sign);
-    outside = _mm_or_si128(
-        outside, _mm_or_si128(_mm_cmpgt_epi8(moved, above), _mm_cmpgt_epi8(below, moved)));
+    outside = _mm_or_si128(outside, _mm_subs_epu8(_mm_sub_epi8(chars, first), span));
   }
-  return _mm_movemask_epi8(outside) == 0;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) == 0xffff;
 }
 
 // How many of the row's characters come before the blanks at its end.
