@@ -399,7 +399,7 @@ class AnswerOut {
   bool whole() const { return !lost_; }
 
  private:
-  static constexpr std::size_t kGatherSize = 256 * 1024;
+  static constexpr std::size_t kGatherSize = 64 * 1024;
   void Write(std::string_view text) {
     if (!lost_ && !text.empty() && !platform::WriteAll(STDOUT_FILENO, text)) lost_ = true;
   }
