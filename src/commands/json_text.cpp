@@ -2,7 +2,9 @@
 #include "commands/json_text.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/pc/cp437.h"
 
@@ -37,6 +39,31 @@ constexpr std::array<bool, 256> kNeedsCare = [] {
         byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\';
   return care;
 }();
+
+// Whether any of eight bytes needs care: is below 32, has its high bit set, or is 127, the quote
+// or the backslash. Each test is the exact "some byte is zero" (or "below n") test of the bytes
+// taken as one number.
+bool AnyNeedsCare(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const auto below = [&](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v; };
+  const auto zero = [&](std::uint64_t v) { return below(v, 1); };
+  return ((below(bytes, 0x20) | bytes | zero(bytes ^ (kOnes * 0x7f)) |
+           zero(bytes ^ (kOnes * std::uint64_t{'"'})) |
+           zero(bytes ^ (kOnes * std::uint64_t{'\\'}))) &
+          kHighBits) != 0;
+}
+
+// Where the run of bytes that stand as they are, from `at` on, ends.
+std::size_t PlainRunEnd(std::string_view text, std::size_t at) {
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + at, 8);
+    if (AnyNeedsCare(bytes)) break;
+  }
+  while (at < text.size() && !kNeedsCare[static_cast<unsigned char>(text[at])]) ++at;
+  return at;
+}
 
 // One byte or UTF-8 sequence at the start of utf8 that needs care, as the string holds it;
 // returns how many bytes it took.
@@ -83,8 +110,7 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     // The bytes that stand as they are, nearly all of a text, go in as one run.
-    std::size_t run = i;
-    while (run < utf8.size() && !kNeedsCare[static_cast<unsigned char>(utf8[run])]) ++run;
+    const std::size_t run = PlainRunEnd(utf8, i);
     out.append(utf8.data() + i, run - i);
     i = run;
     if (i < utf8.size()) i += AppendCareful(out, utf8.substr(i));

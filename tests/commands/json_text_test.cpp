@@ -32,6 +32,22 @@ TEST(JsonText, StringsAreEscapedAndAlwaysUtf8) {
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
 }
 
+// A byte is escaped alike wherever it stands in a long plain text, as on its own: at either end
+// of eight bytes looked at together, and past them.
+TEST(JsonText, EveryByteIsEscapedAlikeWhereverItStands) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string alone(1, static_cast<char>(byte));
+    const std::string escaped = JsonString(alone).substr(1, JsonString(alone).size() - 2);
+    for (std::size_t at : {0u, 1u, 7u, 8u, 15u, 16u, 23u}) {
+      std::string text(24, 'a');
+      text[at] = static_cast<char>(byte);
+      const std::string expected =
+          "\"" + std::string(at, 'a') + escaped + std::string(23 - at, 'a') + "\"";
+      EXPECT_EQ(JsonString(text), expected) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 TEST(JsonText, CodePage437KeepsControlBytesAndShowsTheUpperHalfAsItsGlyphs) {
   EXPECT_EQ(Cp437TextToUtf8("\x01\x82\xb0\xff"), "\x01\xc3\xa9\xe2\x96\x91\xc2\xa0");
   JsonWriter json;
