@@ -2,9 +2,13 @@
 // and the answer written as lines or JSON.
 #include "commands/command_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "platform/start.h"
+#include "platform/write_all.h"
 #include "reports/report_run.h"
 #include "state/program_state.h"
 
@@ -56,8 +61,14 @@ bool copied = false;
 // Set when configure found every value given stored already, and uninstall found no list: the
 // flow is not run, so that nothing is written or created.
 bool nothing_to_do = false;
-// What the command found before its flow ran.
-std::optional<StatusFacts> before;
+// What the report command found in the program's folder before its flow ran: whether a player
+// database is there that can be read, and the name of the report file.
+struct ReportBefore {
+  bool database_readable = false;
+  std::string report_file;
+};
+std::optional<ReportBefore> report_before;
+// The status of the files, for the answer.
 std::optional<StatusFacts> status_facts;
 
 struct Outcome {
@@ -159,12 +170,22 @@ void DryRunLine(std::string_view text) {
   platform::console::EndLine();
 }
 
+// Whether the file is there and can be opened for reading, as the status tells it.
+bool Readable(const std::string& name) {
+  bool present = false;
+  return platform::dos::ProbeReadable(name, &present) == platform::dos::kOk && present;
+}
+
 // The programs a saved configuration names, looked at as the status looks at them.
 bool ProgramsThere() {
-  bool lord = false, mirefen = false;
-  return platform::dos::ProbeReadable(LordPath + "LORD.EXE", &lord) == platform::dos::kOk && lord &&
-         platform::dos::ProbeReadable(IgmPath + "MIREFEN.EXE", &mirefen) == platform::dos::kOk &&
-         mirefen;
+  return Readable(LordPath + "LORD.EXE") && Readable(IgmPath + "MIREFEN.EXE");
+}
+
+// The program's folder as the report command needs it, looked at as the status looks at it;
+// nothing else is read (a long list would be read for nothing).
+ReportBefore LookBeforeReport() {
+  LocateConfiguration();
+  return {Readable(IgmPath + "MirePlay.dat"), IgmPath + "MF-Usage.txt"};
 }
 
 // The configuration read as the status reads it, without its lock; the status of the files
@@ -291,12 +312,18 @@ Outcome JudgeConfigure() {
   return {done, 0};
 }
 
+// The files as this run left them, for the members of a JSON answer that tell them; the
+// lines alone tell none of them, and a long list is not read a second time for nothing.
+void LookAgainForTheAnswer() {
+  if (options.json) status_facts = StatusNow();
+}
+
 // Install and uninstall are judged by what the flow did under the list's lock, never by the
 // list as it stands afterwards, which other runs may have changed since.
 Outcome JudgeInstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
-  status_facts = StatusNow();
+  LookAgainForTheAnswer();
   if (InstallWroteEntry()) return {"installed", 0};
   if (IsInstalled) return {"already-installed", 0};
   return {"not-installed", kNotDoneStatus};
@@ -305,13 +332,13 @@ Outcome JudgeInstall() {
 Outcome JudgeUninstall() {
   if (!flows_returned) return {"stopped", kNotDoneStatus};
   if (!IsConfigured) return {"not-configured", kNotDoneStatus};
-  status_facts = StatusNow();
+  LookAgainForTheAnswer();
   if (UninstallRemovedEntry()) return {"uninstalled", 0};
   return {"not-installed", 0};
 }
 
 Outcome JudgeReport() {
-  if (before->players.readable) return {"written", 0};
+  if (report_before->database_readable) return {"written", 0};
   return {"no-database", kNotDoneStatus};
 }
 
@@ -334,25 +361,74 @@ Outcome Judge(int exit_status) {
   return {"error", exit_status};
 }
 
+// The answer on standard output, gathered into large writes: a flow may write millions of
+// lines. Once a write has failed, no more is tried, and the answer is known not to be whole.
+class AnswerOut {
+ public:
+  AnswerOut() : bytes_(new char[kGatherSize]) {}
+  void Add(std::string_view text) {
+    if (text.size() > kGatherSize - used_) {
+      Flush();
+      if (text.size() > kGatherSize) {
+        Write(text);
+        return;
+      }
+    }
+    std::memcpy(bytes_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  // The text and a line end, when they fit in what is left of the gathering (false: nothing
+  // added).
+  bool AddLine(std::string_view text) {
+    if (text.size() >= kGatherSize - used_) return false;
+    char* const at = bytes_.get() + used_;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\n';
+    used_ += text.size() + 1;
+    return true;
+  }
+  void Add(char c) {
+    if (used_ == kGatherSize) Flush();
+    bytes_[used_++] = c;
+  }
+  void Flush() {
+    Write(std::string_view(bytes_.get(), used_));
+    used_ = 0;
+  }
+  // True when every byte handed to standard output went out.
+  bool whole() const { return !lost_; }
+
+ private:
+  static constexpr std::size_t kGatherSize = 64 * 1024;
+  void Write(std::string_view text) {
+    if (!lost_ && !text.empty() && !platform::WriteAll(STDOUT_FILENO, text)) lost_ = true;
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t used_ = 0;
+  bool lost_ = false;
+};
+AnswerOut answer_out;
+
 void WriteOut(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  answer_out.Add(text);
 }
 
 // The flow's lines written as the flow completes them, without the blank lines before the first
 // text and after the last: a run of blank lines is held back, as a count, until text follows it.
 // With --json they are the "lines" member, written after the answer's head; the members that
 // need the flow's outcome follow them.
-class LineStream {
+class LineStream final : public platform::CommandFrontEnd::RowSink {
  public:
-  void Add(const std::string& line) {
-    if (line.empty()) {
-      if (any_text_) ++blank_lines_;
+  void Row(std::string_view line) override {
+    // Nearly every row is a line of text after another, which goes out as it stands.
+    if (!options.json && blank_lines_ == 0 && !line.empty() && answer_out.AddLine(line)) {
+      any_text_ = true;
       return;
     }
-    for (; blank_lines_ > 0; --blank_lines_) Emit("");
-    Emit(line);
-    any_text_ = true;
+    AnyRow(line);
   }
+  void Flush() override { answer_out.Flush(); }
   // Ends the "lines" member (JSON), writing the answer's head first when no line came.
   void EndLines() {
     if (!options.json) return;
@@ -374,17 +450,30 @@ class LineStream {
     text.resize(text.rfind('\n', text.size() - 2));
     WriteOut(text + ",\n  \"lines\": [");
   }
-  void Emit(const std::string& line) {
+  [[gnu::noinline]] void AnyRow(std::string_view line) {
+    if (line.empty()) {
+      if (any_text_) ++blank_lines_;
+      return;
+    }
+    for (; blank_lines_ > 0; --blank_lines_) Emit("");
+    Emit(line);
+    any_text_ = true;
+  }
+  void Emit(std::string_view line) {
     if (!options.json) {
-      WriteOut(line);
-      WriteOut("\n");
+      answer_out.Add(line);
+      answer_out.Add('\n');
       return;
     }
     WriteHead();
-    WriteOut(any_text_ ? ",\n    " : "\n    ");
-    WriteOut(JsonString(line));
+    answer_out.Add(any_text_ ? ",\n    " : "\n    ");
+    json_line_.clear();
+    AppendJsonString(json_line_, line);
+    answer_out.Add(json_line_);
   }
 
+  // A line as a JSON string, its storage used again from line to line.
+  std::string json_line_;
   bool head_written_ = false;
   bool any_text_ = false;
   std::size_t blank_lines_ = 0;
@@ -443,8 +532,8 @@ std::string JsonAnswer(const Outcome& outcome) {
     if (options.kind == CommandKind::kUninstall && status_facts)
       json.Key("installed_before")
           .Bool(dry_run ? dry_run->installed_before : UninstallRemovedEntry());
-    if (options.kind == CommandKind::kReport && before)
-      json.Key("report_file").Cp437(before->report.name);
+    if (options.kind == CommandKind::kReport && report_before)
+      json.Key("report_file").Cp437(report_before->report_file);
   }
   json.EndObject();
   return json.Finished();
@@ -455,7 +544,10 @@ std::string JsonAnswer(const Outcome& outcome) {
 // here: the answer is then that error's. One more while that answer is made ends at once.
 [[noreturn]] void Complete(int exit_status) {
   static int entries = 0;
-  if (++entries > 2) std::exit(exit_status);
+  if (++entries > 2) {
+    answer_out.Flush();
+    std::exit(exit_status);
+  }
   const Outcome outcome = entries == 1 ? Judge(exit_status) : Outcome{"error", exit_status};
   if (options.json && options.kind == CommandKind::kStatus) {
     WriteOut(JsonAnswer(outcome));
@@ -472,8 +564,8 @@ std::string JsonAnswer(const Outcome& outcome) {
   if (!front_end.error_report().empty())
     std::fprintf(stderr, "%s\n", front_end.error_report().c_str());
   for (const std::string& note : front_end.notes()) std::fprintf(stderr, "%s\n", note.c_str());
-  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!written) {
+  answer_out.Flush();
+  if (!answer_out.whole()) {
     std::fprintf(stderr, "MIRECFG.EXE: the answer could not be written whole.\n");
     // What was done is done, but nobody learns it: the end is not a success.
     std::exit(outcome.exit_status != 0 ? outcome.exit_status : kAnswerLostStatus);
@@ -537,7 +629,7 @@ int RunCommand(int argc, char** argv) {
     return Refuse(kind, "the program could not start; standard error says why.", options.json, "");
   if (options.wait_seconds) SetLockWaitLimit(*options.wait_seconds);
   front_end.SetEndHandler([](int exit_status) { Complete(exit_status); });
-  front_end.SetRowSink([](const std::string& line) { line_stream.Add(line); });
+  front_end.SetRowSink(&line_stream);
   StartProgramState();
   if (options.dry_run) {
     if (kind == CommandKind::kConfigure) {
@@ -575,7 +667,7 @@ int RunCommand(int argc, char** argv) {
       UninstallIgm();
       break;
     case CommandKind::kReport:
-      before = StatusNow();
+      report_before = LookBeforeReport();
       LoadConfiguration();
       RunUsageReports();
   }

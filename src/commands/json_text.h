@@ -43,5 +43,7 @@ class JsonWriter {
 
 // The text as a JSON string, quotes included; the text must be UTF-8.
 std::string JsonString(std::string_view utf8);
+// The same, added to the end of `out`, for a writer of many strings.
+void AppendJsonString(std::string& out, std::string_view utf8);
 // Code page 437 bytes as UTF-8, control bytes kept as they are.
 std::string Cp437TextToUtf8(std::string_view text);

@@ -20,6 +20,9 @@ TEST(JsonText, StringsAreEscapedAndAlwaysUtf8) {
       {std::string("\x00\x01\x1b\x1f\x7f", 5), "\"\\u0000\\u0001\\u001b\\u001f\\u007f\""},
       {"caf\xc3\xa9 \xe2\x98\xba \xf0\x9f\x90\x89",
        "\"caf\xc3\xa9 \xe2\x98\xba \xf0\x9f\x90\x89\""},
+      // Escapes at both ends of a long run of plain text, glyphs and a control byte in it.
+      {"\"" + std::string(40, 'x') + "\xe2\x98\xba\x1b" + std::string(20, 'y') + "\\",
+       "\"\\\"" + std::string(40, 'x') + "\xe2\x98\xba\\u001b" + std::string(20, 'y') + "\\\\\""},
       {"\xff", "\"\\ufffd\""},                                   // no UTF-8 lead byte
       {"\xc3", "\"\\ufffd\""},                                   // cut short
       {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                        // overlong "/"
@@ -27,6 +30,22 @@ TEST(JsonText, StringsAreEscapedAndAlwaysUtf8) {
       {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // past U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
+}
+
+// A byte is escaped alike wherever it stands in a long plain text, as on its own: at either end
+// of eight bytes looked at together, and past them.
+TEST(JsonText, EveryByteIsEscapedAlikeWhereverItStands) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string alone(1, static_cast<char>(byte));
+    const std::string escaped = JsonString(alone).substr(1, JsonString(alone).size() - 2);
+    for (std::size_t at : {0u, 1u, 7u, 8u, 15u, 16u, 23u}) {
+      std::string text(24, 'a');
+      text[at] = static_cast<char>(byte);
+      const std::string expected =
+          "\"" + std::string(at, 'a') + escaped + std::string(23 - at, 'a') + "\"";
+      EXPECT_EQ(JsonString(text), expected) << "byte " << byte << " at " << at;
+    }
+  }
 }
 
 TEST(JsonText, CodePage437KeepsControlBytesAndShowsTheUpperHalfAsItsGlyphs) {

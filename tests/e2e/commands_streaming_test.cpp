@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,37 @@ TEST(CommandsStreaming, MemoryDoesNotGrowWithTheRowsWritten) {
     EXPECT_LT(many.peak_kib - few.peak_kib, kMostGrowthKib)
         << few.peak_kib << " KiB for " << kFewEntries << " entries, " << many.peak_kib
         << " KiB for " << kManyEntries;
+  }
+}
+
+// An answer far longer than what is gathered for one write comes out whole: the text answer's
+// lines are the JSON answer's "lines", each entry's listing line among them in its place.
+TEST(CommandsStreaming, ALongAnswerIsWholeInTextAndInJson) {
+  constexpr std::size_t kEntries = 30'000;  // about a megabyte of listing
+  std::vector<std::string> text_lines;
+  std::vector<std::string> json_lines;
+  for (const bool json : {false, true}) {
+    TempTree tree;
+    MakeSampleTree(tree.root(), {"--config"});
+    tree.WriteFile(kListFile, LongList(kEntries));
+    std::vector<std::string> args = {"install"};
+    if (json) args.push_back("--json");
+    const BatchResult result = testing_support::RunInSampleTree(tree.root(), "", args);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    if (!json) {
+      std::istringstream answer(result.output);
+      for (std::string line; std::getline(answer, line);) text_lines.push_back(line);
+      continue;
+    }
+    const Json answer = testing_support::ParseJson(result.output);
+    for (const Json& line : answer["lines"].items) json_lines.push_back(line.text);
+  }
+  EXPECT_EQ(text_lines, json_lines);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    const std::string listed = "  (" + std::to_string(i + 1) + ") Add-on " + std::to_string(i);
+    while (at < text_lines.size() && text_lines[at] != listed) ++at;
+    ASSERT_LT(at, text_lines.size()) << "not in the answer, or out of order: " << listed;
   }
 }
 

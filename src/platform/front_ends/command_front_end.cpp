@@ -4,7 +4,6 @@
 
 #include "platform/dos/held_locks.h"
 #include "platform/pc/real_clock.h"
-#include "platform/pc/screen_text.h"
 
 namespace platform {
 
@@ -18,6 +17,8 @@ constexpr int kNoAnswerStatus = 255;
 // The columns a pause prompt leaves blank before the cursor: what follows it on its row is
 // written from column 11.
 constexpr std::size_t kPauseColumns = 10;
+constexpr char kBlanks[] = "          ";
+static_assert(sizeof kBlanks - 1 == kPauseColumns);
 
 }  // namespace
 
@@ -43,6 +44,8 @@ KeyPress CommandFrontEnd::NextKey(const Screen& screen, WaitKind why) {
 void CommandFrontEnd::Delay(const Screen&, std::uint32_t) {}
 
 void CommandFrontEnd::PeerDelay(const Screen&, std::uint32_t milliseconds) {
+  // The lines so far are out while the run waits, for whoever reads them.
+  if (row_sink_ != nullptr) row_sink_->Flush();
   SleepMilliseconds(milliseconds);
 }
 
@@ -51,16 +54,16 @@ std::uint32_t CommandFrontEnd::TicksSinceMidnight() {
 }
 
 void CommandFrontEnd::RowEnded(const Screen& screen, int row) {
-  std::string line = PlainRowText(screen, row);
+  std::string_view line(row_text_, WritePlainRowText(screen, row, row_text_));
   // Text that follows an answered pause on its row starts where the flow wrote it, not after
   // the prompt's blanks.
-  if (row == pause_row_ && line.starts_with(std::string(kPauseColumns, ' ')))
-    line.erase(0, kPauseColumns);
+  constexpr std::string_view kPauseBlanks(kBlanks, kPauseColumns);
+  if (row == pause_row_ && line.starts_with(kPauseBlanks)) line.remove_prefix(kPauseColumns);
   pause_row_ = 0;
-  if (row_sink_)
-    row_sink_(std::move(line));
+  if (row_sink_ != nullptr)
+    row_sink_->Row(line);
   else
-    lines_.push_back(std::move(line));
+    lines_.emplace_back(line);
 }
 
 void CommandFrontEnd::ReportError(std::string_view message) {

@@ -11,6 +11,7 @@
 
 #include "platform/front_end.h"
 #include "platform/pc/screen.h"
+#include "platform/pc/screen_text.h"
 
 namespace platform {
 
@@ -28,8 +29,17 @@ class CommandFrontEnd : public FrontEnd {
   void SetEndHandler(EndHandler handler) { end_handler_ = std::move(handler); }
   // Where each completed row goes, as it is completed, instead of being kept: so that a flow of
   // any length is written out in bounded memory.
-  using RowSink = std::function<void(std::string line)>;
-  void SetRowSink(RowSink sink) { row_sink_ = std::move(sink); }
+  class RowSink {
+   public:
+    // A completed row as a plain line; the text is good only until the call returns.
+    virtual void Row(std::string_view line) = 0;
+    // The program is about to wait for another program: what has been gathered is let out.
+    virtual void Flush() {}
+
+   protected:
+    ~RowSink() = default;
+  };
+  void SetRowSink(RowSink* sink) { row_sink_ = sink; }
 
   // The rows completed so far, in the order they were completed (none given to a row sink).
   const std::vector<std::string>& lines() const { return lines_; }
@@ -61,7 +71,9 @@ class CommandFrontEnd : public FrontEnd {
   // The row a pause prompt was answered on, until the next row is completed (0: none).
   int pause_row_ = 0;
   EndHandler end_handler_;
-  RowSink row_sink_;
+  RowSink* row_sink_ = nullptr;
+  // The text of the row being completed, its storage used again from row to row.
+  char row_text_[kPlainRowTextMost];
 };
 
 }  // namespace platform

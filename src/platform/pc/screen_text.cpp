@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -47,55 +51,96 @@ void PutStyle(TextOut& out, const Cell& cell, ColourMode mode) {
   out.Put("m");
 }
 
+#if defined(__SSE2__)
+
+// The characters of a row's cells, 16 at a time: each cell's first byte, its character, taken
+// from four cells a load. Returns whether every character is printable ASCII (32 to 126).
+bool RowCharacters(const Cell* cells, char* line) {
+  static_assert(std::endian::native == std::endian::little);
+  const __m128i low_bytes = _mm_set1_epi32(0xff);
+  // A character less 32 is above 94, as an unsigned byte, when it is no printable ASCII; what
+  // is left of it after 94 is taken away with saturation is then not 0.
+  const __m128i first = _mm_set1_epi8(32);
+  const __m128i span = _mm_set1_epi8(126 - 32);
+  __m128i outside = _mm_setzero_si128();
+  for (int at = 0; at < kScreenColumns; at += 16) {
+    __m128i quarters[4];
+    for (int i = 0; i < 4; ++i) {
+      __m128i four;
+      std::memcpy(&four, static_cast<const void*>(cells + at + 4 * i), sizeof four);
+      quarters[i] = _mm_and_si128(four, low_bytes);
+    }
+    const __m128i chars = _mm_packus_epi16(_mm_packs_epi32(quarters[0], quarters[1]),
+                                           _mm_packs_epi32(quarters[2], quarters[3]));
+    std::memcpy(line + at, &chars, sizeof chars);
+    outside = _mm_or_si128(outside, _mm_subs_epu8(_mm_sub_epi8(chars, first), span));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) == 0xffff;
+}
+
+// How many of the row's characters come before the blanks at its end.
+std::size_t BeforeTrailingBlanks(const char* line) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (int at = kScreenColumns - 16; at >= 0; at -= 16) {
+    __m128i chars;
+    std::memcpy(&chars, line + at, sizeof chars);
+    const auto others =
+        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(chars, blank)) & 0xffff);
+    if (others != 0) return static_cast<std::size_t>(at + 32 - std::countl_zero(others));
+  }
+  return 0;
+}
+
+#else
+
+bool RowCharacters(const Cell* cells, char* line) {
+  unsigned outside = 0;  // non-zero when a character is no printable ASCII
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const std::uint8_t ch = cells[column].ch;
+    line[column] = static_cast<char>(ch);
+    outside |= static_cast<std::uint8_t>(ch - 32) >= 95 ? 1u : 0u;
+  }
+  return outside == 0;
+}
+
+std::size_t BeforeTrailingBlanks(const char* line) {
+  std::size_t used = kScreenColumns;
+  while (used > 0 && line[used - 1] == ' ') --used;
+  return used;
+}
+
+#endif
+
 }  // namespace
+
+std::size_t WritePlainRowText(const Screen& screen, int row, char* out) {
+  const Cell* const cells = screen.RowCells(row);
+  // Nearly every row is plain ASCII, each cell one byte of UTF-8: its characters are taken in
+  // one sweep, straight where the text goes, and only a row with other glyphs is gone over
+  // again.
+  static_assert(sizeof(Cell) == 4 && offsetof(Cell, ch) == 0);
+  if (RowCharacters(cells, out)) return BeforeTrailingBlanks(out);
+  const PrintedGlyphs& glyphs = Utf8Glyphs();
+  std::size_t length = 0;
+  std::size_t kept = 0;  // the length up to the last glyph that is no blank
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const PrintedGlyph& glyph = glyphs[cells[column].ch];
+    std::memcpy(out + length, glyph.bytes, sizeof glyph.bytes);
+    length += glyph.length;
+    if (glyph.length != 1 || glyph.bytes[0] != ' ') kept = length;
+  }
+  return kept;
+}
+
+void AppendPlainRowText(const Screen& screen, int row, std::string& text) {
+  char line[kPlainRowTextMost];
+  text.append(line, WritePlainRowText(screen, row, line));
+}
 
 std::string PlainRowText(const Screen& screen, int row) {
   std::string text;
   AppendPlainRowText(screen, row, text);
   return text;
-}
-
-void AppendPlainRowText(const Screen& screen, int row, std::string& text) {
-  const Cell* const cells = screen.RowCells(row);
-  // Nearly every row is plain ASCII, each cell one byte of UTF-8: its characters are taken in
-  // one sweep, and only a row with other glyphs is gone over again.
-  // The cells are read as plain numbers, the character in the byte that comes first, which
-  // the compiler can sweep many at a time.
-  static_assert(sizeof(Cell) == 4 && offsetof(Cell, ch) == 0);
-  constexpr int kCharShift = std::endian::native == std::endian::little ? 0 : 24;
-  std::uint32_t words[kScreenColumns];
-  std::memcpy(words, static_cast<const void*>(cells), sizeof words);
-  char line[kScreenColumns];
-  unsigned outside = 0;  // non-zero when a character is no printable ASCII
-  for (int column = 0; column < kScreenColumns; ++column) {
-    const auto ch = static_cast<std::uint8_t>(words[column] >> kCharShift);
-    line[column] = static_cast<char>(ch);
-    outside |= static_cast<std::uint8_t>(ch - 32) >= 95 ? 1u : 0u;
-  }
-  const bool ascii = outside == 0;
-  if (ascii) {
-    // The blanks at its end eight at a time, then one by one.
-    std::size_t used = kScreenColumns;
-    constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
-    for (std::uint64_t last; used >= 8; used -= 8) {
-      std::memcpy(&last, line + used - 8, 8);
-      if (last != kEightBlanks) break;
-    }
-    while (used > 0 && line[used - 1] == ' ') --used;
-    text.append(line, used);
-    return;
-  }
-  const PrintedGlyphs& glyphs = Utf8Glyphs();
-  char utf8[kScreenColumns * sizeof(PrintedGlyph::bytes)];
-  std::size_t length = 0;
-  std::size_t kept = 0;  // the length up to the last glyph that is no blank
-  for (int column = 0; column < kScreenColumns; ++column) {
-    const PrintedGlyph& glyph = glyphs[cells[column].ch];
-    std::memcpy(utf8 + length, glyph.bytes, sizeof glyph.bytes);
-    length += glyph.length;
-    if (glyph.length != 1 || glyph.bytes[0] != ' ') kept = length;
-  }
-  text.append(utf8, kept);
 }
 
 void BufferOut::Put(std::string_view text) {

@@ -27,6 +27,11 @@ constexpr int AnsiOfDos(int colour) {
 std::string PlainRowText(const Screen& screen, int row);
 // The same, added to the end of `text`, for a writer of many rows.
 void AppendPlainRowText(const Screen& screen, int row, std::string& text);
+// The most bytes that a row's plain text takes: every glyph in its longest UTF-8.
+inline constexpr std::size_t kPlainRowTextMost = kScreenColumns * sizeof(PrintedGlyph::bytes);
+// The same, written at `out`, which has room for kPlainRowTextMost bytes (all of which it may
+// use while it works); returns the text's length.
+std::size_t WritePlainRowText(const Screen& screen, int row, char* out);
 
 // Where text goes.
 class TextOut {

@@ -71,6 +71,39 @@ TEST_F(CommandFrontEndTest, AnswersPausesAtOnceAndQuestionsFromItsKeys) {
   EXPECT_NE(front_end_.error_report().find("no answer"), std::string::npos);
 }
 
+// A row sink is given every completed row as it is completed, the same text as the kept lines;
+// and it is told to let its lines out before the program waits for another program.
+TEST_F(CommandFrontEndTest, GivesARowSinkTheRowsItWouldKeep) {
+  struct Sink final : platform::CommandFrontEnd::RowSink {
+    void Row(std::string_view line) override { rows.emplace_back(line); }
+    void Flush() override { rows.emplace_back("(flushed)"); }
+    std::vector<std::string> rows;
+  };
+  const auto write_rows = [] {
+    console::WriteText(std::string(79, 'x') + "\xdb");  // 80 glyphs: the row wraps
+    console::WriteText("\"quoted\" \\ back   ");
+    console::EndLine();
+    PausePrompt();
+    console::WriteText("\x01 after");
+    console::EndLine();
+    console::WaitForPeer(0);
+    console::WriteText(std::string(16, ' ') + "x" + std::string(15, ' '));
+    console::EndLine();
+  };
+  write_rows();
+  const std::vector<std::string> kept = front_end_.lines();
+  Sink sink;
+  front_end_.SetRowSink(&sink);
+  write_rows();
+  front_end_.SetRowSink(nullptr);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.begin() + 3, "(flushed)");
+  EXPECT_EQ(sink.rows, expected);
+  EXPECT_EQ(kept,
+            (std::vector<std::string>{std::string(79, 'x') + "\xe2\x96\x88", "\"quoted\" \\ back",
+                                      "\xe2\x98\xba after", std::string(16, ' ') + "x"}));
+}
+
 // A note that comes after the error's report (why a name was refused) is kept beside it.
 TEST_F(CommandFrontEndTest, KeepsTheErrorReportAndItsNotes) {
   platform::CurrentFrontEnd().ReportError("Runtime error 5 at InstallIgm C:\\LORD\\3RDPARTY.DAT.");

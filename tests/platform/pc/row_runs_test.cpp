@@ -136,7 +136,7 @@ TEST(RowRuns, ARowReadInOneSweepIsTheTextOfItsCells) {
   rows.push_back("ends in blanks      ");
   rows.push_back(std::string(3, '\0') + "nul blanks" + std::string(20, '\0'));
   rows.push_back("no-break\xff\xff");
-  for (int column : {1, 8, 9, 16, 17, 72, 73, 80})
+  for (int column : {1, 8, 9, 16, 17, 32, 33, 48, 49, 64, 65, 72, 73, 80})
     rows.push_back(std::string(column - 1, ' ') + "x");
   rows.push_back(std::string(80, ' '));
   rows.push_back("");
