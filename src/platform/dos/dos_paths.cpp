@@ -73,10 +73,36 @@ std::map<std::string, HeldFolder>& HeldRoots() {
   return roots;
 }
 
+// The host's root folder, reached from the current directory by "..": the folder "/" names,
+// also where an emulator of another machine's programs shows a folder of its own to the name "/"
+// (qemu-user's -L), which would make every absolute link target and a drive at "/" lead there.
+int OpenHostRoot() {
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  int fd = open(".", kFlags);
+  // Deeper than any path the kernel takes: something is wrong, and "/" is the answer left.
+  for (int depth = 0; fd >= 0 && depth < 4096; ++depth) {
+    const int up = openat(fd, "..", kFlags);
+    struct stat here, above;
+    if (up < 0 || fstat(fd, &here) != 0 || fstat(up, &above) != 0) {
+      if (up >= 0) close(up);
+      break;
+    }
+    if (here.st_dev == above.st_dev && here.st_ino == above.st_ino) {
+      close(up);
+      return fd;
+    }
+    close(fd);
+    fd = up;
+  }
+  if (fd >= 0) close(fd);
+  return open("/", kFlags);
+}
+
 HeldFolder OpenTrustedFolder(const std::string& path) {
   auto found = HeldRoots().find(path);
   if (found != HeldRoots().end()) return found->second;
-  HeldFolder folder = HeldFolder::Adopt(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  HeldFolder folder = HeldFolder::Adopt(
+      path == "/" ? OpenHostRoot() : open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder) HeldRoots().emplace(path, folder);
   return folder;
 }
