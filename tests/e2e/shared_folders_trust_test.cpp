@@ -384,20 +384,34 @@ TEST(SharedFoldersTrust, AFolderSwappedOnTheWayIsNeverEntered) {
   // A name there that a work file written through the swapped folder would take.
   WriteHostFile(outside.Host("system/MIREFEN.DEL"), kOutsideLine);
   TempTree scratch;
+  // The calls of the kind held that come before the program's own: none on the host, but an
+  // emulator of another machine's programs may make the loader's checks such calls. Counted in a
+  // run that only prints its usage, so that the run below is held at its own first one.
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++found;
+    return found;
+  };
+  SharedRun usage;
+  usage.arguments = {"--help"};
+  usage.prefix = {"strace", "-qq", "-o", scratch.Host("before"), "-e", "trace=faccessat2"};
+  ASSERT_EQ(RunShared(shared, usage).status, 0);
+  const std::size_t before = count(ReadHostFile(scratch.Host("before")), "faccessat2(");
   const std::string log = scratch.Host("trace");
   SharedRun run = WithKeys("xuxq");
-  run.prefix = {"strace", "-qq",
-                "-o",     log,
-                "-e",     "trace=faccessat2",
-                "-e",     "inject=faccessat2:delay_enter=5000000:when=1"};
+  run.prefix = {
+      "strace", "-qq",
+      "-o",     log,
+      "-e",     "trace=faccessat2",
+      "-e",     "inject=faccessat2:delay_enter=5000000:when=" + std::to_string(before + 1)};
   Background background = StartInBackground(shared, run, scratch.Host("errors"));
   // The call's start is in the log; its end (" = ") comes after the delay.
   auto held = [&] {
     const std::string text = ReadHostFile(log);
-    return text.find("faccessat2(") != std::string::npos && text.find(" = ") == std::string::npos;
+    return count(text, "faccessat2(") == before + 1 && count(text, " = ") == before;
   };
-  ASSERT_TRUE(
-      WaitFor([&] { return held() || ReadHostFile(log).find(" = ") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return held() || count(ReadHostFile(log), " = ") > before; }));
   ASSERT_TRUE(held()) << ReadHostFile(log);
   const std::string lord = shared.Host("GAMES/LORD2");
   EXPECT_EQ(AsNode([&] {
