@@ -84,11 +84,21 @@ int CreateExclusiveFile(std::string_view dos_name, bool as_lock) {
     target.path = internal::Child(target.parent, target.name);
   }
   if (fd < 0) return kFileExists;
+  struct stat made;
+  const bool made_known = fstat(fd, &made) == 0;
   if (as_lock) MarkLive(fd);
   const int kept = as_lock ? dup(fd) : -1;
   auto give_up = [&](int error) {
-    unlinkat(target.parent_folder.fd(), target.name.c_str(), 0);
+    // Let go first (a share refuses to remove a file still open here), then remove the name
+    // only while it still holds the file made here.
     if (kept >= 0) close(kept);
+    struct stat now;
+    if (made_known &&
+        fstatat(target.parent_folder.fd(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
+      internal::WhileBusy(
+          [&] { return unlinkat(target.parent_folder.fd(), target.name.c_str(), 0) == 0; });
+    }
     return error;
   };
   if (close(fd) != 0 || (as_lock && kept < 0)) return give_up(kDiskWriteError);
