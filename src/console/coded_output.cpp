@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/held_lines.h"
 #include "platform/pc/console.h"
 
 namespace console = platform::console;
@@ -290,6 +291,8 @@ void WriteCodedLn(std::string_view text) {
 
 void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std::string_view text) {
   text = text.substr(0, kTextCapacity);
+  // A line at the cursor that nobody may see before it scrolls off is drawn only if it is seen.
+  if (column == 0 && row == 0 && HoldLine(mode, {text})) return;
   int text_colour = 7;
   int background = 0;
   const std::array<CharKind, 256>& kinds = mode != 0 ? kKindsWithTildes : kKindsWithoutTildes;
@@ -341,6 +344,7 @@ void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std:
 
 void WriteCodedAtJoined(std::uint8_t mode, std::uint8_t column, std::uint8_t row,
                         std::initializer_list<std::string_view> pieces) {
+  if (column == 0 && row == 0 && HoldLine(mode, pieces)) return;
   const std::array<CharKind, 256>& kinds = mode != 0 ? kKindsWithTildes : kKindsWithoutTildes;
   if (column != 0) console::MoveCursor(column, row);
   console::SetBackground(0);

@@ -19,9 +19,20 @@ struct KeyPress {
 // for the key that ends a pause prompt.
 enum class WaitKind { kKey, kLine, kLineContinued, kPause };
 
+// What of the screen a front end looks at.
+enum class ScreenWatch {
+  kEveryRow,      // each row as it ends (RowEnded), besides the screen it is handed
+  kWhileWorking,  // the screen it is handed, also while the program works (Working)
+  kWaitsOnly,     // the screen it is handed at a wait, a pause or the end; Working is never told
+};
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
+
+  // Told once, as the front end is set. A front end that looks at less lets the program leave
+  // undrawn the rows that scroll off unseen.
+  virtual ScreenWatch Watches() const { return ScreenWatch::kEveryRow; }
 
   // Blocks until the next key. A front end whose input has ended for good ends the program
   // itself (batch: exit status 255) and never returns.

@@ -37,6 +37,8 @@ class BatchFrontEnd : public FrontEnd {
   BatchFrontEnd(const BatchFrontEnd&) = delete;
   BatchFrontEnd& operator=(const BatchFrontEnd&) = delete;
 
+  // The screen is printed at its waits only.
+  ScreenWatch Watches() const override { return ScreenWatch::kWaitsOnly; }
   KeyPress NextKey(const Screen& screen, WaitKind why) override;
   // Nobody watches the screens of a batch run: the program's own waits take no time.
   void Delay(const Screen& screen, std::uint32_t milliseconds) override;

@@ -1,6 +1,7 @@
 #include "platform/pc/console.h"
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "platform/front_end.h"
@@ -9,13 +10,19 @@ namespace platform {
 
 namespace {
 FrontEnd* current_front_end = nullptr;
-}
+// What the front end in use looks at, told once as it is set.
+ScreenWatch current_watch = ScreenWatch::kEveryRow;
+}  // namespace
 
 FrontEnd& CurrentFrontEnd() {
   return *current_front_end;
 }
 void SetFrontEnd(FrontEnd* front_end) {
+  // Output held back for the old front end is drawn while it is still the one in use.
+  console::detail::Settle();
   current_front_end = front_end;
+  current_watch = front_end != nullptr ? front_end->Watches() : ScreenWatch::kEveryRow;
+  console::detail::rows_may_go_unseen = current_watch != ScreenWatch::kEveryRow;
 }
 
 }  // namespace platform
@@ -30,7 +37,24 @@ void RingBell() {
 int operations_before_check = kOperationsPerCheck;
 void TellWorking() {
   operations_before_check = kOperationsPerCheck;
+  // A front end that looks only at its waits is not handed the screen here: what is held back
+  // stays so.
+  if (current_watch == ScreenWatch::kWaitsOnly) return;
+  Settle();
   CurrentFrontEnd().Working(screen);
+}
+
+void (*held_output)() = nullptr;
+bool rows_may_go_unseen = false;
+void DrawHeldOutput() {
+  void (*const draw)() = held_output;
+  held_output = nullptr;
+  // The held output's operations were counted as it was held: drawing it tells the front end
+  // nothing, so that no screen half drawn is shown.
+  const int before_check = operations_before_check;
+  operations_before_check = std::numeric_limits<int>::max();
+  draw();
+  operations_before_check = before_check;
 }
 }  // namespace detail
 
@@ -40,22 +64,31 @@ std::optional<std::uint8_t> pending_scan;
 }  // namespace
 
 Screen& CurrentScreen() {
+  detail::Settle();
   return screen;
 }
 
 void Reset() {
+  detail::held_output = nullptr;
   screen = Screen();
   pending_scan.reset();
   detail::operations_before_check = detail::kOperationsPerCheck;
 }
 
+void HoldOutput(void (*draw)()) {
+  detail::held_output = draw;
+}
+
 void RestoreStartColours() {
+  detail::Settle();
   screen.RestoreStartColours();
 }
 void MoveCursor(int column, int row) {
+  detail::Settle();
   screen.MoveCursor(column, row);
 }
 int CursorRow() {
+  detail::Settle();
   return screen.cursor_row();
 }
 
@@ -73,6 +106,7 @@ void WriteCharAtRowEnd(std::uint8_t ch) {
 }  // namespace detail
 
 void WriteText(std::string_view text) {
+  detail::Settle();
   while (!text.empty()) {
     std::size_t written = screen.WriteGlyphs(text);
     // A byte that is no glyph, or a glyph in column 80, which wraps.
@@ -86,24 +120,29 @@ void WriteText(std::string_view text) {
 }
 
 void EndLine() {
+  detail::Settle();
   CurrentFrontEnd().RowEnded(screen, screen.cursor_row());
   screen.EndLine();
   detail::CountOperation();
 }
 void ClearScreen() {
+  detail::Settle();
   screen.Clear();
   detail::CountOperation();
 }
 void ClearToEndOfLine() {
+  detail::Settle();
   screen.ClearToEndOfLine();
 }
 
 void SetCursorShape(std::uint8_t start_line, std::uint8_t end_line) {
+  detail::Settle();
   screen.SetCursorShape(CursorShape{start_line, end_line});
 }
 
 namespace {
 std::uint8_t ReadKeyFor(WaitKind why) {
+  detail::Settle();
   if (pending_scan) {
     std::uint8_t scan = *pending_scan;
     pending_scan.reset();
@@ -147,10 +186,12 @@ std::string ReadLine() {
 }
 
 void Wait(std::uint32_t milliseconds) {
+  detail::Settle();
   CurrentFrontEnd().Delay(screen, milliseconds);
 }
 
 void WaitForPeer(std::uint32_t milliseconds) {
+  detail::Settle();
   CurrentFrontEnd().PeerDelay(screen, milliseconds);
 }
 
@@ -159,6 +200,7 @@ std::uint32_t TicksSinceMidnight() {
 }
 
 void EndProgram(int exit_status) {
+  detail::Settle();
   CurrentFrontEnd().Finish(screen, exit_status);
   std::abort();  // a front end's Finish never returns
 }

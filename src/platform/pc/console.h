@@ -27,25 +27,56 @@ void TellWorking();
 inline void CountOperation() {
   if (--operations_before_check <= 0) TellWorking();
 }
+
+// Output that a writer above the screen holds back (see HoldOutput), drawn before the screen is
+// next used: null while nothing is held.
+extern void (*held_output)();
+void DrawHeldOutput();
+// True while the front end in use does not look at each row as it ends.
+extern bool rows_may_go_unseen;
+// Every operation on the screen starts here, so that it finds the screen as though nothing had
+// been held back.
+inline void Settle() {
+  if (held_output != nullptr) DrawHeldOutput();
+}
 }  // namespace detail
+
+// Whether the front end in use looks at the screen only when it is handed it (at a wait, while
+// the program works, at the end), never at a row as it ends: then rows that scroll off before
+// it looks need never be drawn.
+inline bool RowsMayGoUnseen() {
+  return detail::rows_may_go_unseen;
+}
+// A writer holds output back: `draw` puts it on the screen, and is called once before the
+// screen is next used or handed to the front end, and before the front end changes. Only where
+// RowsMayGoUnseen.
+void HoldOutput(void (*draw)());
+// True while the output that `draw` puts on the screen is held back.
+inline bool Holds(void (*draw)()) {
+  return detail::held_output == draw;
+}
 
 Screen& CurrentScreen();
 // A fresh screen and no pending scan code (tests call this).
 void Reset();
 
 inline void SetTextColour(int colour) {
+  detail::Settle();
   detail::screen.SetTextColour(colour);
 }
 inline void SetBackground(int colour) {
+  detail::Settle();
   detail::screen.SetBackground(colour);
 }
 void RestoreStartColours();
 void MoveCursor(int column, int row);
 inline int CursorColumn() {
+  detail::Settle();
   return detail::screen.cursor_column();
 }
 int CursorRow();
 inline void WriteChar(std::uint8_t ch) {
+  detail::Settle();
   if (ch == 10 || detail::screen.cursor_column() == kScreenColumns) {
     detail::WriteCharAtRowEnd(ch);
   } else if (detail::screen.WriteChar(ch)) {
@@ -58,6 +89,7 @@ void WriteText(std::string_view text);
 // Writes glyphs along the cursor's row, as WriteText does, up to the first byte that is no glyph
 // (7, 8, 10, 13) or until the cursor stands in column 80; never wraps. Returns how many it wrote.
 inline std::size_t WriteGlyphsInRow(std::string_view text) {
+  detail::Settle();
   const std::size_t written = detail::screen.WriteGlyphs(text);
   detail::CountOperation();
   return written;
@@ -65,6 +97,7 @@ inline std::size_t WriteGlyphsInRow(std::string_view text) {
 // Puts cells, each in its own colours, at the cursor along its row (Screen::PutCells): for a
 // writer that has built a row's cells itself. The current colours stay as they are.
 inline std::size_t PutCellsInRow(const Cell* cells, std::size_t count) {
+  detail::Settle();
   const std::size_t put = detail::screen.PutCells(cells, count);
   detail::CountOperation();
   return put;

@@ -38,6 +38,8 @@ class TerminalFrontEnd : public FrontEnd {
   // and the terminal is left as it was.
   static TerminalFrontEnd* Open(std::string& message);
 
+  // The screen is drawn at its waits and now and then while the program works.
+  ScreenWatch Watches() const override { return ScreenWatch::kWhileWorking; }
   KeyPress NextKey(const Screen& screen, WaitKind why) override;
   void Delay(const Screen& screen, std::uint32_t milliseconds) override;
   // While the program works between its waits, the terminal is brought up to date whenever its
