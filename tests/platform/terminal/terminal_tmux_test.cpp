@@ -368,6 +368,9 @@ struct DemoStep {
   std::string key;
   int row;
   std::string last;
+  // Text of the screen before that this step's screen no longer shows: the terminal may show
+  // the new row while the old rows below it are still to be drawn over.
+  std::string gone = "";
 };
 std::vector<TermScreen> DemoScreens(const std::string& term, const std::vector<DemoStep>& steps,
                                     const std::vector<std::string>& env = {}) {
@@ -386,7 +389,8 @@ std::vector<TermScreen> DemoScreens(const std::string& term, const std::vector<D
       shown = screen;
       const std::string text = screen.RowText(step.row);
       return text.size() >= step.last.size() &&
-             text.compare(text.size() - step.last.size(), step.last.size(), step.last) == 0;
+             text.compare(text.size() - step.last.size(), step.last.size(), step.last) == 0 &&
+             (step.gone.empty() || screen.Text().find(step.gone) == std::string::npos);
     })) << shown.Dump();
     screens.push_back(shown);
   }
@@ -427,7 +431,10 @@ TEST(TerminalColours, ATerminalWithFewPairsReusesThoseOfColoursNoLongerShown) {
       "-e 's/pairs#64/pairs#16/' | tic -x -o " +
       tree.Host("terminfo") + " - 2>/dev/null";
   ASSERT_EQ(std::system(entry.c_str()), 0);
-  const std::vector<DemoStep> steps = {{"g", 1, "0123456789ABCDEF"}, {"c", 19, "0123456789ABCDEF"}};
+  // The screen of text colours on red is drawn over the demo's first screen, whose last row
+  // (the keys) goes last.
+  const std::vector<DemoStep> steps = {{"g", 1, "0123456789ABCDEF", "Keys: x ends"},
+                                       {"c", 19, "0123456789ABCDEF"}};
   const std::vector<TermScreen> sixteen = DemoScreens("tmux-256color", steps);
   const std::vector<TermScreen> few =
       DemoScreens("xterm-16pairs", steps, {"TERMINFO=" + tree.Host("terminfo")});
