@@ -1,8 +1,8 @@
 // The held lines: a ring of the last lines written, drawn when the screen is next used. Each
 // line stays within its row and ends with a line end, so it takes one row and moves the cursor
-// down one row; of lines held, only the last 24 can still be on the screen when it is drawn,
-// with the row below them, and only the one before them tells the colours of the blank row each
-// of those was drawn on.
+// down one row. Of many lines held, only the last 24 can still be on the screen when it is
+// drawn, above the blank row of the cursor; the line before them is kept too, for it set the
+// colours of the blank row that the first of them was written on.
 #include "console/held_lines.h"
 
 #include <algorithm>
@@ -25,6 +25,7 @@ constexpr std::size_t kLongest = platform::kScreenColumns - 2;
 // Lines kept: the last 24, which may still be on the screen above the cursor's row, and the one
 // before them.
 constexpr std::size_t kKept = platform::kScreenRows;
+
 struct HeldLine {
   std::uint8_t mode = 0;
   std::uint8_t size = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/coded_output.h"
+#include "platform/front_ends/batch_front_end.h"
 #include "platform/pc/console.h"
 #include "support/test_front_end.h"
 
@@ -221,6 +222,34 @@ TEST(HeldLines, AFrontEndThatShowsTheWorkIsHandedTheScreenAsWrittenEachTime) {
   ExpectSameScreens(last, direct.screen, "the end");
   // A front end that looks only at its waits is not told of the work.
   EXPECT_TRUE(RunSteps(ScreenWatch::kWaitsOnly, [&] { listing(false); }).working_screens.empty());
+}
+
+TEST(HeldLines, OnlyLinesThatNoFrontEndSeesEndingAreHeld) {
+  // The batch front end prints the screen at its waits alone.
+  EXPECT_EQ(platform::BatchFrontEnd().Watches(), ScreenWatch::kWaitsOnly);
+  struct Case {
+    ScreenWatch watch;
+    std::string line;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {ScreenWatch::kWaitsOnly, "`2Game", true},
+      {ScreenWatch::kWhileWorking, "`2Game", true},
+      {ScreenWatch::kEveryRow, "`2Game", false},
+      {ScreenWatch::kWaitsOnly, "ring\a", false},
+      {ScreenWatch::kWaitsOnly, std::string(79, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    console::Reset();
+    WatchingFrontEnd front_end(c.watch);
+    platform::SetFrontEnd(&front_end);
+    ListingLine(1, c.line);
+    // Something is held back exactly when the line was.
+    EXPECT_EQ(console::detail::held_output != nullptr, c.held);
+    platform::SetFrontEnd(nullptr);
+    EXPECT_EQ(console::detail::held_output, nullptr) << "drawn as the front end changed";
+  }
 }
 
 }  // namespace
