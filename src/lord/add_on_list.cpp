@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,42 @@ ListPiece ListReader::ReadRest() {
 
 void ListReader::Close() {
   platform::CheckIo(list_.Close(), routine_, name_);
+}
+
+ListCheck CheckList(std::string_view name, std::string_view routine) {
+  // The program line of either form is never cut, and its text is kept for the look.
+  constexpr std::size_t kLongestProgramLine =
+      std::max(decltype(IgmPath)::kCapacity, decltype(StartDir)::kCapacity) +
+      kIgmProgramName.size();
+  static_assert(kLongestProgramLine < kListLineLength &&
+                kLongestProgramLine <= dos::TextReader::kLongestScannedLine);
+  const std::string file(name);
+  dos::TextReader list;
+  platform::CheckIo(list.Open(file), routine, file);
+  const std::size_t lengths[] = {IgmPath.size() + kIgmProgramName.size(),
+                                 StartDir.size() + kIgmProgramName.size()};
+  ListBitPairing pairing;
+  ListCheck check;
+  for (;;) {
+    const std::span<const dos::LineBits> blocks = list.ScanLines(kCommentMark, lengths);
+    // A failed read is never the end of the list.
+    if (list.error() != dos::kOk) platform::CheckIo(list.error(), routine, file);
+    if (blocks.empty()) break;
+    // The screen is kept up as over the lines of a ListReader's pass, a step for each 64 bytes.
+    platform::console::NoteWork(static_cast<int>(blocks.size()));
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const std::uint64_t entry_lines = blocks[b].ends & ~blocks[b].marked;
+      for (std::uint64_t sized = blocks[b].sized & entry_lines; sized != 0; sized &= sized - 1) {
+        const int bit = __builtin_ctzll(sized);
+        if (pairing.IsProgramLine(entry_lines, bit) && IsIgmProgramLine(list.ScannedLine(b, bit)))
+          check.holds_igm_entry = true;
+      }
+      pairing.Take(entry_lines);
+    }
+  }
+  platform::CheckIo(list.Close(), routine, file);
+  check.lacks_last_name = pairing.AwaitsNameLine();
+  return check;
 }
 
 void CreateThirdPartyFile() {

@@ -25,10 +25,12 @@ inline bool IsIgmProgramLine(std::string_view line) {
           line.size() == StartDir.size() + kIgmProgramName.size()) &&
          IsIgmProgramLineOfLength(line);
 }
+// The first character of a comment line.
+inline constexpr char kCommentMark = ';';
 // True when the line belongs to an entry pair. Comment lines (";" first) and empty lines stand
 // outside the pairs: the search skips them and the uninstall copy keeps them as they stand.
 inline bool IsEntryLine(std::string_view line) {
-  return !line.empty() && line.front() != ';';
+  return !line.empty() && line.front() != kCommentMark;
 }
 
 // The characters of a list line that its readers look at: more than the longest program line of
@@ -59,6 +61,25 @@ class ListPairing {
 
  private:
   bool expect_program_line_ = true;
+};
+
+// ListPairing's rule followed 64 lines' places at a time, for a reader that holds the list's
+// lines as bits (platform::dos::LineBits): the entry lines of a block are a bit each, in the
+// order of the list, and a program line is one with an even count of entry lines before it.
+class ListBitPairing {
+ public:
+  // Whether the entry line at bit `bit` of the next block's `entry_lines` is a program line.
+  bool IsProgramLine(std::uint64_t entry_lines, int bit) const {
+    return __builtin_parityll(taken_ ^ (entry_lines & ((std::uint64_t{1} << bit) - 1))) == 0;
+  }
+  // Takes the next block's entry lines in.
+  void Take(std::uint64_t entry_lines) { taken_ ^= entry_lines; }
+  // As ListPairing::AwaitsNameLine.
+  bool AwaitsNameLine() const { return __builtin_parityll(taken_) != 0; }
+
+ private:
+  // The entry lines taken, folded into one word by XOR: the parity of its bits is theirs.
+  std::uint64_t taken_ = 0;
 };
 
 // One line of the list as its reader gives it, with the part it plays and where it stands.
@@ -150,6 +171,19 @@ class ListReader {
   ListLine line_;
   bool rest_ended_ = true;
 };
+
+// What the check under the list's lock reads of the list.
+struct ListCheck {
+  // The module's program line stands where LORD reads a program line.
+  bool holds_igm_entry = false;
+  // The list's last entry lacks its name line: a line added after it would be read as its name.
+  bool lacks_last_name = false;
+};
+// Reads the whole list `name` and tells what a pass of ListReader would tell of it, without
+// handing out its lines: the list is taken as bits a buffer at a time, and only a line of the
+// length of the module's program line that stands where a program line does is looked at. A
+// failing open, read or close ends the program with "Runtime error N at ROUTINE FILE.".
+ListCheck CheckList(std::string_view name, std::string_view routine);
 
 // Writes a fresh list that holds only LORD's comment header.
 void CreateThirdPartyFile();

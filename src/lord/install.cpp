@@ -60,13 +60,9 @@ enum class ListState {
 
 // Reads the list and tells its state. The caller holds the list's lock.
 ListState ReadListState() {
-  ListReader list(ThirdPartyFile, "InstallIgm");
-  bool found = false;
-  list.VisitLines([&](const ListLine& line) {
-    if (line.role == ListLineRole::kProgramLine && IsIgmProgramLine(line.text)) found = true;
-  });
-  if (found) return ListState::kHoldsEntry;
-  return list.AwaitsNameLine() ? ListState::kLacksLastName : ListState::kReadyForEntry;
+  const ListCheck check = CheckList(ThirdPartyFile, "InstallIgm");
+  if (check.holds_igm_entry) return ListState::kHoldsEntry;
+  return check.lacks_last_name ? ListState::kLacksLastName : ListState::kReadyForEntry;
 }
 
 // Appends the module's two entry lines to the list under its lock. Another node may have

@@ -115,11 +115,20 @@ struct TextLine {
   bool ended = true;
 };
 
+// The lines of 64 bytes of a text file, as TextReader::ScanLines gives them: a bit for each
+// byte, set where a line ends. A line ends at its CR, at its lone LF, at the byte 26 that ends
+// the file, or, for a last line without a line end, at the place after the file's last byte.
+struct LineBits {
+  std::uint64_t ends = 0;    // the lines that end here
+  std::uint64_t marked = 0;  // of those, the lines that are empty or begin with the scan's mark
+  std::uint64_t sized = 0;   // of those, the lines of one of the scan's lengths
+};
+
 // A text file read line by line: a line ends at CR (an LF right after it goes with it) or at a
 // lone LF; byte 26 ends the file; every line read after the end is empty.
 class TextReader {
  public:
-  TextReader() = default;
+  TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
@@ -153,7 +162,21 @@ class TextReader {
   // empty at the end of the file.
   std::size_t ReadLines(std::span<TextLine> lines, std::size_t max_length, bool in_pieces);
 
+  // The longest line whose text ScannedLine gives.
+  static constexpr std::size_t kLongestScannedLine = 1024;
+  // The next buffer of the file as bits, a LineBits for every 64 bytes in turn, no line handed
+  // out: for a reader that tells lines apart by their shape and looks at the text of only a few.
+  // `mark` is the first byte of the lines to mark, `lengths` (none above kLongestScannedLine)
+  // the lengths of the lines to give as sized. Empty at the end of the file, and after a failed
+  // read (error() then says so; a read error is never the end). A file scanned is read by
+  // ScanLines alone, from its start.
+  std::span<const LineBits> ScanLines(char mark, std::span<const std::size_t> lengths);
+  // The text of a sized line of the last scan: the one that ends at bit `bit` of its LineBits
+  // `block`. It stays valid until the next read.
+  std::string_view ScannedLine(std::size_t block, int bit) const;
+
  private:
+  struct Scan;
   bool Fill();
   int Peek();
   // Adds the current line's bytes to `text` up to `limit` characters and reads its line end;
@@ -163,7 +186,9 @@ class TextReader {
   std::FILE* file_ = nullptr;
   int error_ = kOk;
   // The file's bytes are scanned a buffer at a time; those from next_ to end_ are not read yet.
-  std::unique_ptr<char[]> buffer_;
+  // The buffer's storage_ keeps kLongestScannedLine bytes before it, for ScanLines.
+  std::unique_ptr<char[]> storage_;
+  char* buffer_ = nullptr;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool read_failed_ = false;
@@ -171,6 +196,8 @@ class TextReader {
   std::string joined_;
   // ReadLines has given a piece of a line whose rest is still to come.
   bool within_line_ = false;
+  // What ScanLines keeps from one buffer to the next.
+  std::unique_ptr<Scan> scan_;
   int OpenChecked(std::string_view dos_name, bool trusted);
 };
 

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -74,17 +76,21 @@ const char* FindLineEnd(const char* p, const char* end) {
 }
 #endif
 
-// The CRs, LFs and bytes 26 among the 64 bytes from `p` on, a bit for each byte.
+// The CRs, LFs and bytes 26 among the 64 bytes from `p` on, a bit for each byte, and, when
+// asked for, the bytes that are the mark.
 struct EndBits {
   std::uint64_t crs = 0;
   std::uint64_t lfs = 0;
   std::uint64_t eofs = 0;
+  std::uint64_t marks = 0;
 };
 #if defined(__SSE2__)
-EndBits EndBitsAt(const char* p) {
+template <bool kWithMarks>
+EndBits EndBitsOf(const char* p, char mark) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eof = _mm_set1_epi8(kEndOfFileByte);
+  const __m128i marks = _mm_set1_epi8(mark);
   EndBits bits;
   for (int i = 0; i < 4; ++i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -95,20 +101,29 @@ EndBits EndBitsAt(const char* p) {
     bits.crs |= mask(cr);
     bits.lfs |= mask(lf);
     bits.eofs |= mask(eof);
+    if constexpr (kWithMarks) bits.marks |= mask(marks);
   }
   return bits;
 }
 #else
-EndBits EndBitsAt(const char* p) {
+template <bool kWithMarks>
+EndBits EndBitsOf(const char* p, char mark) {
   EndBits bits;
   for (int i = 0; i < 64; ++i) {
     bits.crs |= std::uint64_t{p[i] == '\r'} << i;
     bits.lfs |= std::uint64_t{p[i] == '\n'} << i;
     bits.eofs |= std::uint64_t{p[i] == kEndOfFileByte} << i;
+    if constexpr (kWithMarks) bits.marks |= std::uint64_t{p[i] == mark} << i;
   }
   return bits;
 }
 #endif
+EndBits EndBitsAt(const char* p) {
+  return EndBitsOf<false>(p, 0);
+}
+EndBits MarkedEndBitsAt(const char* p, char mark) {
+  return EndBitsOf<true>(p, mark);
+}
 
 // The line ends of a buffer's bytes, found 64 bytes at a time and kept as bits: a CR, a lone
 // LF (not one right after a CR) and a byte 26 each end a line. The many short lines of a block
@@ -167,7 +182,209 @@ class LineEnds {
 
 static_assert(kBufferSize % LineEnds::kBlock == 0);
 
+constexpr std::size_t kBlock = LineEnds::kBlock;
+
+// Whether any bit of `words`, read as one row of bits, is set from `from` up to `to`.
+bool AnyBitIn(const std::uint64_t* words, std::size_t from, std::size_t to) {
+  while (from < to) {
+    const std::size_t bit = from % kBlock;
+    const std::size_t span = std::min(kBlock - bit, to - from);
+    std::uint64_t word = words[from / kBlock] >> bit;
+    if (span < kBlock) word &= (std::uint64_t{1} << span) - 1;
+    if (word != 0) return true;
+    from += span;
+  }
+  return false;
+}
+
+// The last set bit of `words` (read as one row of bits) from `from` up to `to`, or `to` when
+// there is none.
+std::size_t LastBitIn(const std::uint64_t* words, std::size_t from, std::size_t to) {
+  for (std::size_t stop = to; stop > from;) {
+    const std::size_t block = (stop - 1) / kBlock;
+    const std::size_t low = std::max(block * kBlock, from);
+    std::uint64_t word = words[block] >> (low - block * kBlock);
+    const std::size_t span = stop - low;
+    if (span < kBlock) word &= (std::uint64_t{1} << span) - 1;
+    if (word != 0) return low + kBlock - 1 - static_cast<std::size_t>(__builtin_clzll(word));
+    stop = low;
+  }
+  return to;
+}
+
+bool IsOneOf(std::size_t length, std::span<const std::size_t> lengths) {
+  for (const std::size_t one : lengths) {
+    if (length == one) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// The bits of the buffer last scanned, and what carries over from one buffer to the next.
+struct TextReader::Scan {
+  static constexpr std::size_t kBlocks = kBufferSize / kBlock;
+
+  // The blocks of the buffer; starts holds, for each, its bytes that begin a line.
+  std::array<LineBits, kBlocks> blocks;
+  std::array<std::uint64_t, kBlocks> starts;
+  std::size_t count = 0;
+  // The length before the buffer of the line that its first line end closes, 0 when that line
+  // begins in it.
+  std::size_t open_before = 0;
+
+  // Carried from one buffer to the next: the last byte read was a CR; it closed a line end (a
+  // line begins with the next byte, unless that is the LF of a CR LF), as the file's start does;
+  // the line open at the end is marked; its length so far (more than the longest scanned line
+  // counts as one more), 0 when none is open.
+  std::uint64_t cr_before = 0;
+  std::uint64_t closed_before = 1;
+  std::uint64_t marked_open = 0;
+  std::size_t open = 0;
+  // The file has ended, at a byte 26 or at its last byte.
+  bool ended = false;
+
+  void Restart() {
+    count = 0;
+    open_before = 0;
+    cr_before = 0;
+    closed_before = 1;
+    marked_open = 0;
+    open = 0;
+    ended = false;
+  }
+  // The line ends of block `b` whose line is `length` long and begins in the buffer.
+  std::uint64_t EndsOfLength(std::size_t b, std::uint64_t ends, std::size_t length) const {
+    const std::size_t whole = length / kBlock;
+    const std::size_t part = length % kBlock;
+    // The line starts `length` bytes before each byte of the block.
+    std::uint64_t back = 0;
+    if (b >= whole) back = starts[b - whole] << part;
+    if (part != 0 && b >= whole + 1) back |= starts[b - whole - 1] >> (kBlock - part);
+    std::uint64_t sized = 0;
+    for (std::uint64_t candidates = ends & back; candidates != 0; candidates &= candidates - 1) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctzll(candidates));
+      const std::size_t end = b * kBlock + bit;
+      // The line is that long when no other line begins after that start, up to its end.
+      if (!AnyBitIn(starts.data(), end + 1 - length, end + 1)) sized |= std::uint64_t{1} << bit;
+    }
+    return sized;
+  }
+};
+
+std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::size_t> lengths) {
+  if (file_ == nullptr || error_ != kOk) return {};
+  if (!scan_) scan_ = std::make_unique<Scan>();
+  Scan& scan = *scan_;
+  if (scan.ended) return {};
+  // The last bytes read stay before the buffer, for a line that they begin.
+  std::memmove(buffer_ - kLongestScannedLine, buffer_ + end_ - kLongestScannedLine,
+               kLongestScannedLine);
+  next_ = end_;
+  scan.open_before = scan.open;
+  if (!Fill()) {
+    if (read_failed_) {
+      error_ = kReadPastEnd;
+      return {};
+    }
+    scan.ended = true;
+    if (scan.open == 0) return {};
+    // A last line without a line end ends at the end of the file.
+    scan.count = 1;
+    scan.starts[0] = 0;
+    scan.blocks[0] = LineBits{1, scan.marked_open, IsOneOf(scan.open, lengths) ? 1u : 0u};
+    return {scan.blocks.data(), 1};
+  }
+  const char* const bytes = buffer_;
+  const std::size_t size = end_;
+  std::size_t count = (size + kBlock - 1) / kBlock;
+  bool closes_open = scan.open > 0;
+  std::uint64_t cr_in = scan.cr_before;
+  std::uint64_t closed_in = scan.closed_before;
+  std::uint64_t borrow = scan.marked_open;
+  for (std::size_t b = 0; b < count; ++b) {
+    EndBits bits = MarkedEndBitsAt(bytes + b * kBlock, mark);
+    const std::size_t left = size - b * kBlock;
+    if (left < kBlock) {
+      // The bytes past the buffer's last are none of its.
+      const std::uint64_t in_buffer = (std::uint64_t{1} << left) - 1;
+      bits.crs &= in_buffer;
+      bits.lfs &= in_buffer;
+      bits.eofs &= in_buffer;
+      bits.marks &= in_buffer;
+    }
+    // An LF right after a CR goes with it: it ends no line, and the next line begins after it.
+    const std::uint64_t lf_after_cr = bits.lfs & ((bits.crs << 1) | cr_in);
+    const std::uint64_t closing = bits.crs | bits.lfs;
+    std::uint64_t starts = ((closing << 1) | closed_in) & ~lf_after_cr;
+    std::uint64_t ends = bits.crs | (bits.lfs & ~lf_after_cr);
+    cr_in = bits.crs >> 63;
+    closed_in = closing >> 63;
+    if (bits.eofs != 0) {
+      // The first byte 26 ends the file, and the line before it unless that line is empty.
+      const std::uint64_t eof = bits.eofs & (0 - bits.eofs);
+      ends = (ends & (eof - 1)) | (eof & ~starts);
+      scan.ended = true;
+      count = b + 1;
+    }
+    // Each marked line's start, taken from the line ends, borrows from its own end (the next
+    // at or above it): the difference lacks exactly the marked lines' ends. A marked line still
+    // open borrows from the first end of a later block.
+    const std::uint64_t marked_starts = starts & (ends | bits.marks);
+    const std::uint64_t less = ends - marked_starts;
+    const std::uint64_t difference = less - borrow;
+    borrow = ends < marked_starts || less < borrow ? 1 : 0;
+    scan.starts[b] = starts;
+    LineBits& out = scan.blocks[b];
+    out.ends = ends;
+    out.marked = ends & ~difference;
+    out.sized = 0;
+    for (const std::size_t length : lengths) out.sized |= scan.EndsOfLength(b, ends, length);
+    if (closes_open && ends != 0) {
+      // The first line end closes the line begun before the buffer.
+      closes_open = false;
+      const auto first = static_cast<std::size_t>(__builtin_ctzll(ends));
+      if (IsOneOf(scan.open_before + b * kBlock + first, lengths))
+        out.sized |= std::uint64_t{1} << first;
+    }
+  }
+  scan.count = count;
+  if (!scan.ended) {
+    scan.cr_before = bytes[size - 1] == '\r' ? 1 : 0;
+    scan.closed_before = bytes[size - 1] == '\r' || bytes[size - 1] == '\n' ? 1 : 0;
+    scan.marked_open = borrow;
+    // The line still open at the buffer's end begins after its last line end, if at all.
+    const std::size_t last_start = LastBitIn(scan.starts.data(), 0, size);
+    std::size_t last_end = size;
+    for (std::size_t b = count; b > 0 && last_end == size; --b) {
+      const std::uint64_t ends = scan.blocks[b - 1].ends;
+      if (ends != 0)
+        last_end = (b - 1) * kBlock + kBlock - 1 - static_cast<std::size_t>(__builtin_clzll(ends));
+    }
+    if (last_start != size && (last_end == size || last_start > last_end))
+      scan.open = size - last_start;
+    else if (last_start == size && last_end == size && scan.open > 0)
+      scan.open += size;
+    else
+      scan.open = 0;
+    scan.open = std::min(scan.open, kLongestScannedLine + 1);
+  }
+  next_ = end_;
+  return {scan.blocks.data(), count};
+}
+
+std::string_view TextReader::ScannedLine(std::size_t block, int bit) const {
+  if (!scan_ || block >= scan_->count) return {};
+  const std::size_t end = block * kBlock + static_cast<std::size_t>(bit);
+  // The line begins at the last line start up to its end, or before the buffer.
+  const std::size_t from = end > kLongestScannedLine ? end - kLongestScannedLine : 0;
+  const std::size_t start = LastBitIn(scan_->starts.data(), from, end + 1);
+  if (start <= end) return {buffer_ + start, end - start};
+  if (from > 0 || scan_->open_before + end > kLongestScannedLine) return {};
+  return {buffer_ - scan_->open_before, scan_->open_before + end};
+}
+
+TextReader::TextReader() = default;
 
 TextReader::~TextReader() {
   Close();
@@ -190,7 +407,10 @@ int TextReader::OpenChecked(std::string_view dos_name, bool trusted) {
   if (trusted) {
     if (int error = internal::TrustConfiguration(target); error != kOk) return error;
   }
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!storage_) {
+    storage_ = std::make_unique<char[]>(TextReader::kLongestScannedLine + kBufferSize);
+    buffer_ = storage_.get() + TextReader::kLongestScannedLine;
+  }
   if (int error = OpenStream(target.file_folder, target.file_name, target.file, O_RDONLY, "rb",
                              false, &file_);
       error != kOk)
@@ -214,7 +434,7 @@ bool TextReader::Fill() {
   if (next_ < end_) return true;
   if (file_ == nullptr || read_failed_) return false;
   // A read of the stream's whole buffer size goes straight into ours.
-  const std::size_t got = std::fread(buffer_.get(), 1, kBufferSize, file_);
+  const std::size_t got = std::fread(buffer_, 1, kBufferSize, file_);
   if (got < kBufferSize && std::ferror(file_)) read_failed_ = true;
   next_ = 0;
   end_ = got;
@@ -242,8 +462,8 @@ bool TextReader::ReadLineInto(std::string& text, std::size_t limit, bool skip_re
       if (read_failed_) error_ = kReadPastEnd;
       return true;
     }
-    const char* const start = buffer_.get() + next_;
-    const char* const end = buffer_.get() + end_;
+    const char* const start = buffer_ + next_;
+    const char* const end = buffer_ + end_;
     const char* const stop = FindLineEnd(start, end);
     const auto run = static_cast<std::size_t>(stop - start);
     const std::size_t room = limit - text.size();
@@ -269,7 +489,7 @@ std::size_t TextReader::ReadLines(std::span<TextLine> lines, std::size_t max_len
                                   bool in_pieces) {
   if (file_ == nullptr || error_ != kOk || lines.empty()) return 0;
   std::size_t count = 0;
-  LineEnds ends(buffer_.get(), end_);
+  LineEnds ends(buffer_, end_);
   while (count < lines.size()) {
     if (next_ == end_) {
       // A new buffer would take the place of the lines given so far: they go first.
@@ -284,9 +504,9 @@ std::size_t TextReader::ReadLines(std::span<TextLine> lines, std::size_t max_len
         within_line_ = false;
         break;
       }
-      ends = LineEnds(buffer_.get(), end_);
+      ends = LineEnds(buffer_, end_);
     }
-    const char* const bytes = buffer_.get();
+    const char* const bytes = buffer_;
     // The lines and pieces that lie in the buffer with their ends (and the byte after a CR,
     // which may be its LF), as far as they go.
     ends.Seek(next_);
@@ -349,7 +569,7 @@ std::size_t TextReader::ReadLines(std::span<TextLine> lines, std::size_t max_len
     if (error_ != kOk) return 0;
     lines[count++] = TextLine{joined_, ended};
     within_line_ = !ended;
-    ends = LineEnds(buffer_.get(), end_);
+    ends = LineEnds(buffer_, end_);
   }
   return count;
 }
@@ -379,6 +599,7 @@ bool TextReader::ReadLinePiece(std::string& piece, std::size_t max_length) {
 }
 
 int TextReader::Close() {
+  if (scan_) scan_->Restart();
   next_ = 0;
   end_ = 0;
   read_failed_ = false;

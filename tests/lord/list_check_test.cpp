@@ -1,0 +1,231 @@
+// The check under the list's lock, which reads the list as bits, held against a pass of
+// ListReader over the same bytes: the same answer for named lists and for many random ones whose
+// line ends, bytes 26, comment lines and the module's program lines fall anywhere, also on the
+// edges of the reader's 64 KiB buffer; and a read that fails part-way ends the program.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/file_locks.h"
+#include "lord/add_on_list.h"
+#include "lord_test_support.h"
+#include "support/host_commands.h"
+
+namespace {
+
+using lord_test::kHeader;
+using lord_test::kList;
+using lord_test::kModuleLine;
+using lord_test::kStartDirLine;
+
+constexpr std::size_t kBuffer = 1 << 16;
+const std::string kModule = kModuleLine;
+const std::string kStartDir = kStartDirLine;
+
+// What a pass of ListReader tells of the list, as the check did before it read bits.
+ListCheck CheckByLines(const std::string& name) {
+  ListCheck check;
+  ListReader list(name, "InstallIgm");
+  list.VisitLines([&](const ListLine& line) {
+    if (line.role == ListLineRole::kProgramLine && IsIgmProgramLine(line.text))
+      check.holds_igm_entry = true;
+  });
+  check.lacks_last_name = list.AwaitsNameLine();
+  return check;
+}
+
+std::string Shown(const ListCheck& check) {
+  return std::string(check.holds_igm_entry ? "holds the entry" : "no entry") +
+         (check.lacks_last_name ? ", lacks the last name" : "");
+}
+
+// Bytes that bring a text up to `before` bytes short of the next multiple of `edge`.
+std::string PadTo(const std::string& text, std::size_t edge, std::size_t before, char fill) {
+  const std::size_t at = (text.size() + before) % edge;
+  return std::string(at == 0 ? 0 : edge - at, fill);
+}
+
+class ListCheckTest : public lord_test::LordTest {
+ protected:
+  // Writes the list and reads it both ways: the check's answer, the reference's.
+  std::pair<std::string, std::string> BothOf(const std::string& bytes) {
+    tree.WriteFile(kList, bytes);
+    ThirdPartyFile = "C:\\DOORS\\LORD\\3RDPARTY.DAT";
+    ListCheck bits;
+    ListCheck lines;
+    EXPECT_EQ(Run([&] {
+                LockFile(ThirdPartyFile);
+                bits = CheckList(ThirdPartyFile, "InstallIgm");
+                lines = CheckByLines(ThirdPartyFile.str());
+                UnlockFile(ThirdPartyFile);
+              }),
+              std::nullopt);
+    return {Shown(bits), Shown(lines)};
+  }
+};
+
+struct NamedCase {
+  const char* name;
+  std::string bytes;
+  bool holds;
+  bool lacks;
+};
+
+TEST_F(ListCheckTest, NamedListsGiveTheirState) {
+  const std::string long_line(70'000, 'L');
+  // A list whose CR falls on the last byte of the first buffer and its LF on the next one's first.
+  std::string split = kHeader + "A.EXE\r\n";
+  split += PadTo(split, kBuffer, 1, 'x') + "\r\n" + kModule + "\r\n";
+  // The module's program line over the first buffer's end.
+  std::string across = kHeader + "A.EXE\r\n";
+  across += PadTo(across, kBuffer, 10, 'x') + "\r\n" + kModule + "\r\nname\r\n";
+  // The same as the last line of the list, without a line end, ending at the buffer's end.
+  std::string last_at_edge = kHeader + "A.EXE\r\n";
+  last_at_edge += PadTo(last_at_edge, kBuffer, kModule.size() + 2, 'x') + "\r\n" + kModule;
+  // A program line that begins 5 bytes before the first buffer's end, fills the next buffer
+  // and ends with the module's line.
+  std::string over_a_buffer = kHeader + "A.EXE\r\nAlpha\r\n";
+  over_a_buffer +=
+      PadTo(over_a_buffer, kBuffer, 7, ';') + "\r\n" + std::string(kBuffer, 'L') + kModule + "\r\n";
+  const NamedCase cases[] = {
+      {"empty file", "", false, false},
+      {"header only", kHeader, false, false},
+      {"module as a program line, CR LF",
+       kHeader + "A.EXE\r\nAlpha\r\n" + kModule + "\r\n`#Mirefen\r\n", true, false},
+      {"module as a program line, StartDir", kStartDir + "\r\n`#Mirefen\r\n", true, false},
+      {"module as a name line", "A.EXE\r\n" + kModule + "\r\n", false, false},
+      {"module as a name line past comment and empty lines",
+       "A.EXE\r\n;note\r\n\r\n\n" + kStartDir + "\r\n", false, false},
+      {"lone LFs", "A.EXE\nAlpha\n" + kModule + "\n", true, true},
+      {"lone CRs", "A.EXE\rAlpha\r" + kModule + "\rname\r", true, false},
+      {"CR CR LF: an empty line between", "A.EXE\r\r\nAlpha\r" + kModule + "\r", true, true},
+      {"last line without a line end", "A.EXE\r\nAlpha\r\nB.EXE", false, true},
+      {"module last, without a line end", "A.EXE\r\nAlpha\r\n" + kModule, true, true},
+      {"module with a character more", kModule + "X\r\nname\r\n", false, false},
+      {"module with a character less", kModule.substr(1) + "\r\nname\r\n", false, false},
+      {"comment line that holds the module", ";" + kModule + "\r\n", false, false},
+      {"byte 26 after the module's line", kModule + "\x1a\r\nname\r\n", true, true},
+      {"byte 26 right after a CR", "A.EXE\r\nAlpha\r\n" + kModule + "\r\x1a", true, true},
+      {"byte 26 hides the module", "A.EXE\r\nAlpha\r\n\x1a" + kModule + "\r\n", false, false},
+      {"byte 26 first", "\x1a" + kModule + "\r\n", false, false},
+      {"byte 26 between CR and LF", "A.EXE\r\x1a\nAlpha\r\n", false, true},
+      {"CR LF over the buffer's end", split, true, true},
+      {"module's line over the buffer's end", across, true, false},
+      {"module's line last, at the buffer's end", last_at_edge, true, true},
+      {"line longer than a buffer, ending with the module's line", over_a_buffer, false, true},
+      {"line longer than the buffer", "A.EXE\r\n" + long_line + "\r\n" + kModule + "\r\n", true,
+       true},
+      {"comment line longer than the buffer", ";" + long_line + "\r\n" + kStartDir + "\r\nname\r\n",
+       true, false},
+      {"module after a line longer than the buffer, without a line end",
+       "A.EXE\r\n" + long_line + "\r\nB.EXE\r\n" + long_line + kModule, false, false},
+  };
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [bits, lines] = BothOf(c.bytes);
+    EXPECT_EQ(bits, Shown({c.holds, c.lacks}));
+    EXPECT_EQ(lines, Shown({c.holds, c.lacks}));
+  }
+}
+
+// A random list from pieces rich in what tells lines apart, the module's program lines among
+// them as often as the list draws; now and then a line longer than the buffer, or a run of
+// bytes that brings the next piece to a buffer's or a block's edge.
+std::string RandomList(std::mt19937& random) {
+  const std::vector<std::string> pieces = {"\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\r\n",
+                                           "\r\n",
+                                           ";",
+                                           "a",
+                                           "A.EXE",
+                                           " ",
+                                           "*",
+                                           "`2Name",
+                                           "MIREFEN *",
+                                           "C:\\DOORS\\LORD\\MIREFEN\\"};
+  const std::vector<std::string> module_pieces = {kModule, kStartDir, "\r\n" + kModule + "\r\n",
+                                                  "\r\n" + kStartDir + "\r\n"};
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> module_piece(0, module_pieces.size() - 1);
+  std::uniform_int_distribution<int> per_mille(0, 999);
+  std::uniform_int_distribution<std::size_t> count(0, 400);
+  std::uniform_int_distribution<std::size_t> short_of(0, 40);
+  const int module_per_mille = std::vector<int>{0, 2, 5, 20}[random() % 4];
+  std::string list;
+  for (std::size_t n = count(random); n > 0; --n) {
+    const int roll = per_mille(random);
+    if (roll < 3) {
+      list += '\x1a';
+    } else if (roll < 8) {
+      list += std::string(70'000, 'L');
+    } else if (roll < 14) {
+      list += PadTo(list, kBuffer, short_of(random), 'p');
+    } else if (roll < 60) {
+      list += PadTo(list, 64, short_of(random) % 8, 'q');
+    } else if (roll < 60 + module_per_mille) {
+      list += module_pieces[module_piece(random)];
+    } else {
+      list += pieces[piece(random)];
+    }
+  }
+  return list;
+}
+
+TEST_F(ListCheckTest, RandomListsGiveWhatAPassOfTheLinesGives) {
+  std::mt19937 random(20240611);
+  for (int list = 0; list < 400; ++list) {
+    const std::string bytes = RandomList(random);
+    const auto [bits, lines] = BothOf(bytes);
+    ASSERT_EQ(bits, lines) << "list " << list << " of " << bytes.size() << " bytes";
+  }
+}
+
+// A read that fails part-way is an error, never the end of the list, also after the module's
+// line was found: the program ends with the run-time error. The read is failed by strace in a
+// process of its own, from the list's second block on.
+TEST_F(ListCheckTest, AReadThatFailsPartWayEndsTheProgram) {
+  const std::string strace = testing_support::FindProgram("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  std::string bytes = kModule + "\r\n`#Mirefen\r\n";
+  while (bytes.size() < 3 * kBuffer) bytes += "C:\\DOORS\\G.EXE *\r\n`2Game\r\n";
+  tree.WriteFile("LIST.DAT", bytes);
+  const std::string helper = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/list_check";
+  const std::string trace = tree.root() + "/TRACE.TXT";
+  const std::string log = tree.root() + "/LOG.TXT";
+  const std::vector<std::string> run = {helper, tree.root(), "C:\\LIST.DAT"};
+  // Leak checking needs ptrace, which strace holds.
+  const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
+  std::vector<std::string> argv = {strace, "-qq", "-e", "trace=read", "-o", trace};
+  argv.insert(argv.end(), run.begin(), run.end());
+  const testing_support::CommandResult clean = testing_support::RunCommand(argv, log, "", env);
+  ASSERT_EQ(clean.status, 0) << clean.output;
+  EXPECT_NE(clean.output.find("holds the entry\n"), std::string::npos) << clean.output;
+  std::ifstream reads(trace);
+  int read_number = 0;
+  int first_block = 0;
+  for (std::string line; first_block == 0 && std::getline(reads, line);) {
+    if (line.starts_with("read(")) ++read_number;
+    if (line.find(", 65536) = 65536") != std::string::npos) first_block = read_number;
+  }
+  ASSERT_GT(first_block, 0) << "no read of a whole block in the trace";
+
+  argv = {strace, "-qq",
+          "-o",   "/dev/null",
+          "-e",   "trace=read",
+          "-e",   "inject=read:error=EIO:when=" + std::to_string(first_block + 1) + "+"};
+  argv.insert(argv.end(), run.begin(), run.end());
+  const testing_support::CommandResult failed = testing_support::RunCommand(argv, log, "", env);
+  EXPECT_EQ(failed.status, 100) << failed.output;
+  EXPECT_NE(failed.output.find("Runtime error 100 at InstallIgm C:\\LIST.DAT."), std::string::npos)
+      << failed.output;
+  EXPECT_EQ(failed.output.find("holds the entry"), std::string::npos) << failed.output;
+}
+
+}  // namespace
