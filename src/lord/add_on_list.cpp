@@ -86,8 +86,10 @@ ListCheck CheckList(std::string_view name, std::string_view routine) {
   const std::string file(name);
   dos::TextReader list;
   platform::CheckIo(list.Open(file), routine, file);
-  const std::size_t lengths[] = {IgmPath.size() + kIgmProgramName.size(),
-                                 StartDir.size() + kIgmProgramName.size()};
+  // The lengths of the two forms, the one length once when they are alike.
+  const std::size_t forms[] = {IgmPath.size() + kIgmProgramName.size(),
+                               StartDir.size() + kIgmProgramName.size()};
+  const std::span<const std::size_t> lengths(forms, forms[0] == forms[1] ? 1 : 2);
   ListBitPairing pairing;
   ListCheck check;
   for (;;) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -76,8 +77,8 @@ const char* FindLineEnd(const char* p, const char* end) {
 }
 #endif
 
-// The CRs, LFs and bytes 26 among the 64 bytes from `p` on, a bit for each byte, and, when
-// asked for, the bytes that are the mark.
+// The CRs, LFs and bytes 26 among the 64 bytes from `p` on, a bit for each byte; or, asked for
+// the marks, the CRs, LFs and the bytes that are the mark.
 struct EndBits {
   std::uint64_t crs = 0;
   std::uint64_t lfs = 0;
@@ -89,31 +90,29 @@ template <bool kWithMarks>
 EndBits EndBitsOf(const char* p, char mark) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eof = _mm_set1_epi8(kEndOfFileByte);
-  const __m128i marks = _mm_set1_epi8(mark);
+  const __m128i other = _mm_set1_epi8(kWithMarks ? mark : kEndOfFileByte);
   EndBits bits;
   for (int i = 0; i < 4; ++i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const auto mask = [&](__m128i of) {
-      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, of)))}
+      return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, of)))}
              << (16 * i);
     };
     bits.crs |= mask(cr);
     bits.lfs |= mask(lf);
-    bits.eofs |= mask(eof);
-    if constexpr (kWithMarks) bits.marks |= mask(marks);
+    (kWithMarks ? bits.marks : bits.eofs) |= mask(other);
   }
   return bits;
 }
 #else
 template <bool kWithMarks>
 EndBits EndBitsOf(const char* p, char mark) {
+  const char other = kWithMarks ? mark : kEndOfFileByte;
   EndBits bits;
   for (int i = 0; i < 64; ++i) {
     bits.crs |= std::uint64_t{p[i] == '\r'} << i;
     bits.lfs |= std::uint64_t{p[i] == '\n'} << i;
-    bits.eofs |= std::uint64_t{p[i] == kEndOfFileByte} << i;
-    if constexpr (kWithMarks) bits.marks |= std::uint64_t{p[i] == mark} << i;
+    (kWithMarks ? bits.marks : bits.eofs) |= std::uint64_t{p[i] == other} << i;
   }
   return bits;
 }
@@ -225,9 +224,14 @@ bool IsOneOf(std::size_t length, std::span<const std::size_t> lengths) {
 struct TextReader::Scan {
   static constexpr std::size_t kBlocks = kBufferSize / kBlock;
 
-  // The blocks of the buffer; starts holds, for each, its bytes that begin a line.
+  // Blocks of no line start before the buffer's, as far back as a scanned line reaches.
+  static constexpr std::size_t kBefore = TextReader::kLongestScannedLine / kBlock + 1;
+
+  // The blocks of the buffer, and for each, its bytes that begin a line (from kBefore on).
   std::array<LineBits, kBlocks> blocks;
-  std::array<std::uint64_t, kBlocks> starts;
+  std::array<std::uint64_t, kBefore + kBlocks> starts_and_before{};
+  std::uint64_t* starts() { return starts_and_before.data() + kBefore; }
+  const std::uint64_t* starts() const { return starts_and_before.data() + kBefore; }
   std::size_t count = 0;
   // The length before the buffer of the line that its first line end closes, 0 when that line
   // begins in it.
@@ -257,16 +261,17 @@ struct TextReader::Scan {
   std::uint64_t EndsOfLength(std::size_t b, std::uint64_t ends, std::size_t length) const {
     const std::size_t whole = length / kBlock;
     const std::size_t part = length % kBlock;
-    // The line starts `length` bytes before each byte of the block.
-    std::uint64_t back = 0;
-    if (b >= whole) back = starts[b - whole] << part;
-    if (part != 0 && b >= whole + 1) back |= starts[b - whole - 1] >> (kBlock - part);
+    // The line starts `length` bytes before each byte of the block (two shifts, for a part of
+    // 0 too).
+    const std::uint64_t* const at =
+        starts() + static_cast<std::ptrdiff_t>(b) - static_cast<std::ptrdiff_t>(whole);
+    const std::uint64_t back = at[0] << part | (at[-1] >> 1) >> (kBlock - 1 - part);
     std::uint64_t sized = 0;
     for (std::uint64_t candidates = ends & back; candidates != 0; candidates &= candidates - 1) {
       const auto bit = static_cast<std::size_t>(__builtin_ctzll(candidates));
       const std::size_t end = b * kBlock + bit;
       // The line is that long when no other line begins after that start, up to its end.
-      if (!AnyBitIn(starts.data(), end + 1 - length, end + 1)) sized |= std::uint64_t{1} << bit;
+      if (!AnyBitIn(starts(), end + 1 - length, end + 1)) sized |= std::uint64_t{1} << bit;
     }
     return sized;
   }
@@ -291,42 +296,40 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
     if (scan.open == 0) return {};
     // A last line without a line end ends at the end of the file.
     scan.count = 1;
-    scan.starts[0] = 0;
+    scan.starts()[0] = 0;
     scan.blocks[0] = LineBits{1, scan.marked_open, IsOneOf(scan.open, lengths) ? 1u : 0u};
     return {scan.blocks.data(), 1};
   }
   const char* const bytes = buffer_;
-  const std::size_t size = end_;
-  std::size_t count = (size + kBlock - 1) / kBlock;
-  bool closes_open = scan.open > 0;
+  // The first byte 26 ends the file: the bytes before it are the buffer's, and the block that
+  // holds it is the last.
+  const auto* const eof = static_cast<const char*>(std::memchr(bytes, kEndOfFileByte, end_));
+  const std::size_t size = eof != nullptr ? static_cast<std::size_t>(eof - bytes) : end_;
+  if (eof != nullptr) scan.ended = true;
+  const std::size_t count = (size + (eof != nullptr ? 1 : 0) + kBlock - 1) / kBlock;
   std::uint64_t cr_in = scan.cr_before;
   std::uint64_t closed_in = scan.closed_before;
   std::uint64_t borrow = scan.marked_open;
   for (std::size_t b = 0; b < count; ++b) {
     EndBits bits = MarkedEndBitsAt(bytes + b * kBlock, mark);
+    const bool last = b + 1 == count;
     const std::size_t left = size - b * kBlock;
-    if (left < kBlock) {
+    if (last && left < kBlock) {
       // The bytes past the buffer's last are none of its.
       const std::uint64_t in_buffer = (std::uint64_t{1} << left) - 1;
       bits.crs &= in_buffer;
       bits.lfs &= in_buffer;
-      bits.eofs &= in_buffer;
       bits.marks &= in_buffer;
     }
     // An LF right after a CR goes with it: it ends no line, and the next line begins after it.
     const std::uint64_t lf_after_cr = bits.lfs & ((bits.crs << 1) | cr_in);
     const std::uint64_t closing = bits.crs | bits.lfs;
-    std::uint64_t starts = ((closing << 1) | closed_in) & ~lf_after_cr;
+    const std::uint64_t starts = ((closing << 1) | closed_in) & ~lf_after_cr;
     std::uint64_t ends = bits.crs | (bits.lfs & ~lf_after_cr);
     cr_in = bits.crs >> 63;
     closed_in = closing >> 63;
-    if (bits.eofs != 0) {
-      // The first byte 26 ends the file, and the line before it unless that line is empty.
-      const std::uint64_t eof = bits.eofs & (0 - bits.eofs);
-      ends = (ends & (eof - 1)) | (eof & ~starts);
-      scan.ended = true;
-      count = b + 1;
-    }
+    // A byte 26 ends the line before it, unless that line is empty.
+    if (last && eof != nullptr) ends |= (std::uint64_t{1} << left) & ~starts;
     // Each marked line's start, taken from the line ends, borrows from its own end (the next
     // at or above it): the difference lacks exactly the marked lines' ends. A marked line still
     // open borrows from the first end of a later block.
@@ -334,18 +337,24 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
     const std::uint64_t less = ends - marked_starts;
     const std::uint64_t difference = less - borrow;
     borrow = ends < marked_starts || less < borrow ? 1 : 0;
-    scan.starts[b] = starts;
+    scan.starts()[b] = starts;
     LineBits& out = scan.blocks[b];
     out.ends = ends;
     out.marked = ends & ~difference;
     out.sized = 0;
-    for (const std::size_t length : lengths) out.sized |= scan.EndsOfLength(b, ends, length);
-    if (closes_open && ends != 0) {
-      // The first line end closes the line begun before the buffer.
-      closes_open = false;
+  }
+  // The sized lines, a length at a time: those begun in the buffer, then the one that the
+  // buffer's first line end closes, begun before it.
+  for (const std::size_t length : lengths) {
+    for (std::size_t b = 0; b < count; ++b)
+      scan.blocks[b].sized |= scan.EndsOfLength(b, scan.blocks[b].ends, length);
+  }
+  for (std::size_t b = 0; scan.open_before > 0 && b < count; ++b) {
+    if (const std::uint64_t ends = scan.blocks[b].ends; ends != 0) {
       const auto first = static_cast<std::size_t>(__builtin_ctzll(ends));
       if (IsOneOf(scan.open_before + b * kBlock + first, lengths))
-        out.sized |= std::uint64_t{1} << first;
+        scan.blocks[b].sized |= std::uint64_t{1} << first;
+      break;
     }
   }
   scan.count = count;
@@ -354,7 +363,7 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
     scan.closed_before = bytes[size - 1] == '\r' || bytes[size - 1] == '\n' ? 1 : 0;
     scan.marked_open = borrow;
     // The line still open at the buffer's end begins after its last line end, if at all.
-    const std::size_t last_start = LastBitIn(scan.starts.data(), 0, size);
+    const std::size_t last_start = LastBitIn(scan.starts(), 0, size);
     std::size_t last_end = size;
     for (std::size_t b = count; b > 0 && last_end == size; --b) {
       const std::uint64_t ends = scan.blocks[b - 1].ends;
@@ -378,7 +387,7 @@ std::string_view TextReader::ScannedLine(std::size_t block, int bit) const {
   const std::size_t end = block * kBlock + static_cast<std::size_t>(bit);
   // The line begins at the last line start up to its end, or before the buffer.
   const std::size_t from = end > kLongestScannedLine ? end - kLongestScannedLine : 0;
-  const std::size_t start = LastBitIn(scan_->starts.data(), from, end + 1);
+  const std::size_t start = LastBitIn(scan_->starts(), from, end + 1);
   if (start <= end) return {buffer_ + start, end - start};
   if (from > 0 || scan_->open_before + end > kLongestScannedLine) return {};
   return {buffer_ - scan_->open_before, scan_->open_before + end};
