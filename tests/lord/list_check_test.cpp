@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -189,7 +188,7 @@ TEST_F(ListCheckTest, RandomListsGiveWhatAPassOfTheLinesGives) {
 
 // A read that fails part-way is an error, never the end of the list, also after the module's
 // line was found: the program ends with the run-time error. The read is failed by strace in a
-// process of its own, from the list's second block on.
+// process of its own: every read of the list after its first block.
 TEST_F(ListCheckTest, AReadThatFailsPartWayEndsTheProgram) {
   const std::string strace = testing_support::FindProgram("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -197,35 +196,29 @@ TEST_F(ListCheckTest, AReadThatFailsPartWayEndsTheProgram) {
   while (bytes.size() < 3 * kBuffer) bytes += "C:\\DOORS\\G.EXE *\r\n`2Game\r\n";
   tree.WriteFile("LIST.DAT", bytes);
   const std::string helper = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/list_check";
-  const std::string trace = tree.root() + "/TRACE.TXT";
   const std::string log = tree.root() + "/LOG.TXT";
-  const std::vector<std::string> run = {helper, tree.root(), "C:\\LIST.DAT"};
   // Leak checking needs ptrace, which strace holds.
   const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
-  std::vector<std::string> argv = {strace, "-qq", "-e", "trace=read", "-o", trace};
-  argv.insert(argv.end(), run.begin(), run.end());
-  const testing_support::CommandResult clean = testing_support::RunCommand(argv, log, "", env);
-  ASSERT_EQ(clean.status, 0) << clean.output;
-  EXPECT_NE(clean.output.find("holds the entry\n"), std::string::npos) << clean.output;
-  std::ifstream reads(trace);
-  int read_number = 0;
-  int first_block = 0;
-  for (std::string line; first_block == 0 && std::getline(reads, line);) {
-    if (line.starts_with("read(")) ++read_number;
-    if (line.find(", 65536) = 65536") != std::string::npos) first_block = read_number;
+  for (const char* failing : {"", "2+"}) {
+    SCOPED_TRACE(failing);
+    std::vector<std::string> argv = {
+        strace, "-qq", "-o", "/dev/null", "-P", tree.Host("LIST.DAT"), "-e", "trace=read"};
+    if (*failing != '\0') {
+      argv.push_back("-e");
+      argv.push_back(std::string("inject=read:error=EIO:when=") + failing);
+    }
+    argv.insert(argv.end(), {helper, tree.root(), "C:\\LIST.DAT"});
+    const testing_support::CommandResult run = testing_support::RunCommand(argv, log, "", env);
+    if (*failing == '\0') {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("holds the entry\n"), std::string::npos) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.status, 100) << run.output;
+    EXPECT_NE(run.output.find("Runtime error 100 at InstallIgm C:\\LIST.DAT."), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("holds the entry"), std::string::npos) << run.output;
   }
-  ASSERT_GT(first_block, 0) << "no read of a whole block in the trace";
-
-  argv = {strace, "-qq",
-          "-o",   "/dev/null",
-          "-e",   "trace=read",
-          "-e",   "inject=read:error=EIO:when=" + std::to_string(first_block + 1) + "+"};
-  argv.insert(argv.end(), run.begin(), run.end());
-  const testing_support::CommandResult failed = testing_support::RunCommand(argv, log, "", env);
-  EXPECT_EQ(failed.status, 100) << failed.output;
-  EXPECT_NE(failed.output.find("Runtime error 100 at InstallIgm C:\\LIST.DAT."), std::string::npos)
-      << failed.output;
-  EXPECT_EQ(failed.output.find("holds the entry"), std::string::npos) << failed.output;
 }
 
 }  // namespace
