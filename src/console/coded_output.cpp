@@ -364,6 +364,62 @@ void WriteCodedAtJoined(std::uint8_t mode, std::uint8_t column, std::uint8_t row
   WriteCodedAt(mode, column, row, std::string_view(joined, size));
 }
 
+std::size_t CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t size, char* out) {
+  // Every code character but one that ends the text is taken out, and so is a code letter
+  // right after a code character: a code character is no code letter, so none is ever taken as
+  // the letter of another, and what becomes of a character is known from it and the one before.
+  size = std::min(size, kTextCapacity);
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  // Sixteen characters at a time: a bit for each code character and code letter among them,
+  // then the runs of those kept copied whole.
+  const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
+  unsigned code_before = 0;  // 1 when the last character of the sixteen before was a code
+  for (std::size_t at = 0; at < size; at += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const auto codes = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('`')), _mm_cmpeq_epi8(chars, tilde))));
+    // The code letters: 0 to 9, ! # $ % (33 to 37 but the quote), @ and ^.
+    const __m128i digit = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+    const __m128i punctuation = _mm_sub_epi8(chars, _mm_set1_epi8('!'));
+    const __m128i letter = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
+                     _mm_andnot_si128(
+                         _mm_cmpeq_epi8(chars, _mm_set1_epi8('"')),
+                         _mm_cmpeq_epi8(_mm_min_epu8(punctuation, _mm_set1_epi8(4)), punctuation))),
+        _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('@')),
+                     _mm_cmpeq_epi8(chars, _mm_set1_epi8('^'))));
+    const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
+    const std::size_t here = std::min<std::size_t>(size - at, 16);
+    const unsigned in_text = (1u << here) - 1;
+    // The text's last character is shown, a code character too.
+    const unsigned last = at + 16 >= size ? 1u << (here - 1) : 0;
+    unsigned kept = in_text & ~((codes & ~last) | (letters & ((codes << 1) | code_before)));
+    code_before = (codes >> 15) & 1;
+    while (kept != 0) {
+      const auto start = static_cast<unsigned>(__builtin_ctz(kept));
+      const auto run = static_cast<unsigned>(__builtin_ctz(~(kept >> start)));
+      std::memcpy(out + count, text + at + start, 16);
+      count += run;
+      kept &= start + run >= 16 ? 0 : ~0u << (start + run);
+    }
+  }
+#else
+  bool after_code = false;
+  const std::array<CharKind, 256>& kinds = mode != 0 ? kKindsWithTildes : kKindsWithoutTildes;
+  for (std::size_t at = 0; at < size; ++at) {
+    const char c = text[at];
+    const CharKind kind = kinds[static_cast<unsigned char>(c)];
+    const bool code = kind == kBacktick || kind == kTilde;
+    const bool taken_out = (code && at + 1 < size) || (after_code && LetterValue(c) != kNoLetter);
+    after_code = code;
+    out[count] = c;
+    count += taken_out ? 0 : 1;
+  }
+#endif
+  return count;
+}
+
 void WriteAlertStars() {
   console::SetTextColour(4);
   console::WriteText("**");

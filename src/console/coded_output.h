@@ -4,6 +4,7 @@
 // caller's text as it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -23,5 +24,10 @@ void WriteCodedAt(std::uint8_t mode, std::uint8_t column, std::uint8_t row, std:
 // few pieces many times over.
 void WriteCodedAtJoined(std::uint8_t mode, std::uint8_t column, std::uint8_t row,
                         std::initializer_list<std::string_view> pieces);
+// The characters that WriteCodedAt(mode, ...) shows of a text that holds glyphs only, in order,
+// its colour codes taken out: the text is `size` bytes at `text`, and the 15 bytes after it
+// must be there to read (what they hold does not matter). Written at `out`, which has room for
+// the text's characters and 15 more. Returns how many.
+std::size_t CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t size, char* out);
 // "**" in red, then light grey.
 void WriteAlertStars();

@@ -13,7 +13,9 @@
 
 #include "console/coded_output.h"
 #include "platform/pc/console.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/screen.h"
+#include "platform/pc/screen_text.h"
 
 namespace console = platform::console;
 
@@ -26,10 +28,13 @@ constexpr std::size_t kLongest = platform::kScreenColumns - 2;
 // before them.
 constexpr std::size_t kKept = platform::kScreenRows;
 
+// A held line's text, and the 15 bytes after it that are read with it sixteen at a time.
+constexpr std::size_t kTextRoom = kLongest + 15;
+
 struct HeldLine {
   std::uint8_t mode = 0;
   std::uint8_t size = 0;
-  char text[kLongest];
+  char text[kTextRoom];
 };
 
 // The lines held, line n at n % kSlots: the last kKept of them, and one slot that no kept line
@@ -38,6 +43,8 @@ constexpr std::size_t kSlots = kKept + 1;
 std::array<HeldLine, kSlots> slots;
 // Lines held since the screen was last drawn.
 std::size_t held = 0;
+// The row that the first of them went on.
+int first_row = 1;
 // True while the held lines are drawn, which writes them through WriteCodedAt.
 bool drawing = false;
 
@@ -97,6 +104,31 @@ std::uint64_t CopyPiece(char* to, std::string_view piece) {
   return low;
 }
 
+// The most bytes of a held line's plain text: every glyph in its longest UTF-8.
+constexpr std::size_t kLongestText = kLongest * sizeof(platform::PrintedGlyph::bytes);
+
+// The row that the line about to be held goes on, and that row's plain text written at `text`
+// (its length in `length`), where the line is certainly all that the row will hold: it starts
+// in column 1 of a row whose cells after it are blank, or of a row scrolled in blank after a
+// held line ended on the last row. 0 where the row may hold more.
+int RowAndTextOf(const HeldLine& line, std::size_t column, char* text, std::size_t& length) {
+  if (column != 1) return 0;
+  if (held == 0) first_row = console::CursorRow();
+  char shown[kLongest + 15];
+  const std::size_t count = CodedAtCharacters(line.mode, line.text, line.size, shown);
+  int row = platform::kScreenRows;
+  // The rows from the first line's down are as the screen was last drawn, until a held line
+  // ends on the last row; each one after that goes on a blank row scrolled in.
+  if (held <= static_cast<std::size_t>(platform::kScreenRows - first_row)) {
+    row = first_row + static_cast<int>(held);
+    const platform::Cell* const cells = console::ScreenWithoutHeldOutput().RowCells(row);
+    for (std::size_t at = count; at < platform::kScreenColumns; ++at)
+      if (cells[at].ch != ' ') return 0;
+  }
+  length = platform::WritePlainText(shown, count, text);
+  return row;
+}
+
 }  // namespace
 
 bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces) {
@@ -123,8 +155,18 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
         return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
       }))
     return false;
+  // A front end that takes rows as text is told the line's row now, in its turn, where the
+  // text is certain; any other line is drawn now and its row read back.
+  char text[kLongestText];
+  std::size_t length = 0;
+  int row = 0;
+  if (console::RowsTakenAsText()) {
+    row = RowAndTextOf(line, column, text, length);
+    if (row == 0) return false;
+  }
   if (held++ == 0) console::HoldOutput(&DrawHeldLines);
   // The line's cells and its line end, as its writing would have counted them.
   console::NoteWork(2);
+  if (row != 0) console::TellRowText(row, std::string_view(text, length));
   return true;
 }

@@ -22,6 +22,8 @@ enum class WaitKind { kKey, kLine, kLineContinued, kPause };
 // What of the screen a front end looks at.
 enum class ScreenWatch {
   kEveryRow,      // each row as it ends (RowEnded), besides the screen it is handed
+  kRowTexts,      // each row's plain text as it ends (RowEnded or RowTextEnded), and the screen
+                  // it is handed at a wait, a pause or the end; Working is never told
   kWhileWorking,  // the screen it is handed, also while the program works (Working)
   kWaitsOnly,     // the screen it is handed at a wait, a pause or the end; Working is never told
 };
@@ -54,6 +56,13 @@ class FrontEnd {
   virtual void RowEnded(const Screen& screen, int row) {
     (void)screen;
     (void)row;
+  }
+  // A row is complete, as RowEnded tells it, but handed only as its plain text (PlainRowText):
+  // told a front end that watches kRowTexts for a row that was never drawn, in its turn among
+  // the rows that RowEnded tells.
+  virtual void RowTextEnded(int row, std::string_view text) {
+    (void)row;
+    (void)text;
   }
   // The program is at work between its waits: told every so many screen operations and steps
   // of a long pass over a file. A front end that shows the screen while it changes brings it up

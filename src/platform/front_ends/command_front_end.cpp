@@ -54,7 +54,14 @@ std::uint32_t CommandFrontEnd::TicksSinceMidnight() {
 }
 
 void CommandFrontEnd::RowEnded(const Screen& screen, int row) {
-  std::string_view line(row_text_, WritePlainRowText(screen, row, row_text_));
+  TakeRow(row, std::string_view(row_text_, WritePlainRowText(screen, row, row_text_)));
+}
+
+void CommandFrontEnd::RowTextEnded(int row, std::string_view text) {
+  TakeRow(row, text);
+}
+
+void CommandFrontEnd::TakeRow(int row, std::string_view line) {
   // Text that follows an answered pause on its row starts where the flow wrote it, not after
   // the prompt's blanks.
   constexpr std::string_view kPauseBlanks(kBlanks, kPauseColumns);

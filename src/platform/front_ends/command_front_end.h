@@ -50,6 +50,8 @@ class CommandFrontEnd : public FrontEnd {
   // True when the flow asked for more keys than it was given.
   bool ran_out_of_answers() const { return ran_out_of_answers_; }
 
+  // Each row is kept as its plain text alone.
+  ScreenWatch Watches() const override { return ScreenWatch::kRowTexts; }
   KeyPress NextKey(const Screen& screen, WaitKind why) override;
   // Nobody watches: the program's own waits take no time.
   void Delay(const Screen& screen, std::uint32_t milliseconds) override;
@@ -57,11 +59,15 @@ class CommandFrontEnd : public FrontEnd {
   void PeerDelay(const Screen& screen, std::uint32_t milliseconds) override;
   std::uint32_t TicksSinceMidnight() override;
   void RowEnded(const Screen& screen, int row) override;
+  void RowTextEnded(int row, std::string_view text) override;
   void ReportError(std::string_view message) override;
   void ReportNote(std::string_view message) override;
   [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
 
  private:
+  // Keeps the completed row's plain text as its line.
+  void TakeRow(int row, std::string_view line);
+
   std::string answers_;
   std::size_t next_answer_ = 0;
   std::vector<std::string> lines_;

@@ -23,6 +23,7 @@ void SetFrontEnd(FrontEnd* front_end) {
   current_front_end = front_end;
   current_watch = front_end != nullptr ? front_end->Watches() : ScreenWatch::kEveryRow;
   console::detail::rows_may_go_unseen = current_watch != ScreenWatch::kEveryRow;
+  console::detail::rows_as_text = current_watch == ScreenWatch::kRowTexts;
 }
 
 }  // namespace platform
@@ -37,15 +38,17 @@ void RingBell() {
 int operations_before_check = kOperationsPerCheck;
 void TellWorking() {
   operations_before_check = kOperationsPerCheck;
-  // A front end that looks only at its waits is not handed the screen here: what is held back
-  // stays so.
-  if (current_watch == ScreenWatch::kWaitsOnly) return;
+  // A front end that looks only at its waits (and at row texts) is not handed the screen here:
+  // what is held back stays so.
+  if (current_watch == ScreenWatch::kWaitsOnly || current_watch == ScreenWatch::kRowTexts) return;
   Settle();
   CurrentFrontEnd().Working(screen);
 }
 
 void (*held_output)() = nullptr;
 bool rows_may_go_unseen = false;
+bool rows_as_text = false;
+bool rows_told = false;
 void DrawHeldOutput() {
   void (*const draw)() = held_output;
   held_output = nullptr;
@@ -53,9 +56,18 @@ void DrawHeldOutput() {
   // nothing, so that no screen half drawn is shown.
   const int before_check = operations_before_check;
   operations_before_check = std::numeric_limits<int>::max();
+  // A front end that takes rows as text was told the rows of the held output as it was held.
+  rows_told = rows_as_text;
   draw();
+  rows_told = false;
   operations_before_check = before_check;
 }
+namespace {
+// Tells the front end that the row ended, unless it was told so already.
+void TellRowEnded(int row) {
+  if (!rows_told) CurrentFrontEnd().RowEnded(screen, row);
+}
+}  // namespace
 }  // namespace detail
 
 namespace {
@@ -79,6 +91,10 @@ void HoldOutput(void (*draw)()) {
   detail::held_output = draw;
 }
 
+void TellRowText(int row, std::string_view text) {
+  CurrentFrontEnd().RowTextEnded(row, text);
+}
+
 void RestoreStartColours() {
   detail::Settle();
   screen.RestoreStartColours();
@@ -95,12 +111,12 @@ int CursorRow() {
 namespace detail {
 void WriteCharAtRowEnd(std::uint8_t ch) {
   const int row = screen.cursor_row();
-  if (ch == 10) CurrentFrontEnd().RowEnded(screen, row);
+  if (ch == 10) TellRowEnded(row);
   // A glyph in column 80 moves the cursor on; on the last row the screen scrolls up under it.
   const bool wraps =
       ch != 7 && ch != 8 && ch != 10 && ch != 13 && screen.cursor_column() == kScreenColumns;
   if (screen.WriteChar(ch)) CurrentFrontEnd().Bell();
-  if (wraps) CurrentFrontEnd().RowEnded(screen, row == kScreenRows ? row - 1 : row);
+  if (wraps) TellRowEnded(row == kScreenRows ? row - 1 : row);
   CountOperation();
 }
 }  // namespace detail
@@ -121,7 +137,7 @@ void WriteText(std::string_view text) {
 
 void EndLine() {
   detail::Settle();
-  CurrentFrontEnd().RowEnded(screen, screen.cursor_row());
+  detail::TellRowEnded(screen.cursor_row());
   screen.EndLine();
   detail::CountOperation();
 }

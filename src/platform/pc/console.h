@@ -32,8 +32,13 @@ inline void CountOperation() {
 // next used: null while nothing is held.
 extern void (*held_output)();
 void DrawHeldOutput();
-// True while the front end in use does not look at each row as it ends.
+// True while the front end in use does not look at each row's cells as it ends.
 extern bool rows_may_go_unseen;
+// True while it takes each row as its plain text instead (ScreenWatch::kRowTexts).
+extern bool rows_as_text;
+// True while the rows that end were told to the front end already, as text, as the output
+// that ends them was held back: they are not told again.
+extern bool rows_told;
 // Every operation on the screen starts here, so that it finds the screen as though nothing had
 // been held back.
 inline void Settle() {
@@ -42,14 +47,28 @@ inline void Settle() {
 }  // namespace detail
 
 // Whether the front end in use looks at the screen only when it is handed it (at a wait, while
-// the program works, at the end), never at a row as it ends: then rows that scroll off before
-// it looks need never be drawn.
+// the program works, at the end), and at a row as it ends, if at all, only as its plain text
+// (RowsTakenAsText): then rows that scroll off before it looks need never be drawn.
 inline bool RowsMayGoUnseen() {
   return detail::rows_may_go_unseen;
 }
+// Whether the front end in use takes each row as its plain text as the row ends: a row that is
+// never drawn is told it by TellRowText, in its turn among the rows that end on the screen.
+inline bool RowsTakenAsText() {
+  return detail::rows_as_text;
+}
+// Tells the front end that a row ended with the plain text (PlainRowText) that is certainly its
+// own, though the row is not drawn now.
+void TellRowText(int row, std::string_view text);
+// The screen as it stands, without the output held back: for the writer that holds it, to look
+// at rows that its output has not yet been drawn over.
+inline const Screen& ScreenWithoutHeldOutput() {
+  return detail::screen;
+}
 // A writer holds output back: `draw` puts it on the screen, and is called once before the
 // screen is next used or handed to the front end, and before the front end changes. Only where
-// RowsMayGoUnseen.
+// RowsMayGoUnseen. Where RowsTakenAsText, the writer has told the front end the text of every row
+// that its output ends (TellRowText) as it held it, and drawing it tells none of them again.
 void HoldOutput(void (*draw)());
 // True while the output that `draw` puts on the screen is held back.
 inline bool Holds(void (*draw)()) {

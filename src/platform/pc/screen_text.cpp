@@ -111,6 +111,25 @@ std::size_t BeforeTrailingBlanks(const char* line) {
 
 #endif
 
+// Whether every one of the characters is printable ASCII (32 to 126), eight at a time.
+bool PrintableAscii(const char* chars, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t outside = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, chars + at, sizeof word);
+    // A high bit for a byte below 32, or of 127 and above (127 itself: 127 + 1 sets its bit).
+    outside |= ((word - kOnes * 32) | word | (word + kOnes)) & kHighBits;
+  }
+  for (; at < count; ++at) {
+    const auto ch = static_cast<std::uint8_t>(chars[at]);
+    outside |= ch < 32 || ch > 126 ? 1 : 0;
+  }
+  return outside == 0;
+}
+
 }  // namespace
 
 std::size_t WritePlainRowText(const Screen& screen, int row, char* out) {
@@ -120,11 +139,23 @@ std::size_t WritePlainRowText(const Screen& screen, int row, char* out) {
   // again.
   static_assert(sizeof(Cell) == 4 && offsetof(Cell, ch) == 0);
   if (RowCharacters(cells, out)) return BeforeTrailingBlanks(out);
+  char chars[kScreenColumns];
+  std::memcpy(chars, out, sizeof chars);
+  return WritePlainText(chars, sizeof chars, out);
+}
+
+std::size_t WritePlainText(const char* chars, std::size_t count, char* out) {
+  // Characters that are all printable ASCII are their own UTF-8.
+  if (PrintableAscii(chars, count)) {
+    while (count > 0 && chars[count - 1] == ' ') --count;
+    std::memcpy(out, chars, count);
+    return count;
+  }
   const PrintedGlyphs& glyphs = Utf8Glyphs();
   std::size_t length = 0;
   std::size_t kept = 0;  // the length up to the last glyph that is no blank
-  for (int column = 0; column < kScreenColumns; ++column) {
-    const PrintedGlyph& glyph = glyphs[cells[column].ch];
+  for (std::size_t i = 0; i < count; ++i) {
+    const PrintedGlyph& glyph = glyphs[static_cast<std::uint8_t>(chars[i])];
     std::memcpy(out + length, glyph.bytes, sizeof glyph.bytes);
     length += glyph.length;
     if (glyph.length != 1 || glyph.bytes[0] != ' ') kept = length;

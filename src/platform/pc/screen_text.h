@@ -32,6 +32,10 @@ inline constexpr std::size_t kPlainRowTextMost = kScreenColumns * sizeof(Printed
 // The same, written at `out`, which has room for kPlainRowTextMost bytes (all of which it may
 // use while it works); returns the text's length.
 std::size_t WritePlainRowText(const Screen& screen, int row, char* out);
+// Code page 437 characters as a row's plain text is made of them: UTF-8, trailing blanks
+// removed; written at `out`, which has room for sizeof(PrintedGlyph::bytes) bytes a character
+// (all of which it may use while it works). Returns the text's length.
+std::size_t WritePlainText(const char* chars, std::size_t count, char* out);
 
 // Where text goes.
 class TextOut {
