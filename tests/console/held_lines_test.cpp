@@ -1,6 +1,8 @@
 // Lines held back from a front end that does not look at every row must leave, whenever the
 // screen is looked at, the very screen that writing each line at once leaves: the same cells
-// (characters and colours), cursor and current colours, and the same bells.
+// (characters and colours), cursor and current colours, and the same bells. A front end that
+// takes the rows as text must be told the same rows, by number and text, in the same order as
+// one that reads every row as it ends, and so keep the same lines.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +10,15 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/coded_output.h"
+#include "console/keys.h"
 #include "platform/front_ends/batch_front_end.h"
+#include "platform/front_ends/command_front_end.h"
 #include "platform/pc/console.h"
-#include "support/test_front_end.h"
+#include "platform/pc/screen_text.h"
 
 namespace {
 
@@ -21,18 +26,44 @@ namespace console = platform::console;
 using platform::Screen;
 using platform::ScreenWatch;
 
-// The test front end, told to look at less of the screen; it keeps the screens it is handed
-// while the program works.
-class WatchingFrontEnd : public testing_support::TestFrontEnd {
+// The commands' front end, told to look at the screen as asked; it keeps every row it is told
+// of with its number, the screens it is handed at its waits and while the program works, and
+// the bells.
+class WatchingFrontEnd : public platform::CommandFrontEnd {
  public:
-  explicit WatchingFrontEnd(ScreenWatch watch) : watch_(watch) {}
+  explicit WatchingFrontEnd(ScreenWatch watch) : watch_(watch) {
+    // Keys for the steps that read some, Enter among them for the lines.
+    std::string answers;
+    for (int i = 0; i < 4000; ++i) answers += "ab\r";
+    SetAnswers(answers);
+  }
   ScreenWatch Watches() const override { return watch_; }
+  void RowEnded(const Screen& screen, int row) override {
+    rows.push_back(std::to_string(row) + ": " + platform::PlainRowText(screen, row));
+    CommandFrontEnd::RowEnded(screen, row);
+  }
+  void RowTextEnded(int row, std::string_view text) override {
+    rows.push_back(std::to_string(row) + ": " + std::string(text));
+    rows_as_text.push_back(rows.back());
+    CommandFrontEnd::RowTextEnded(row, text);
+  }
+  platform::KeyPress NextKey(const Screen& screen, platform::WaitKind why) override {
+    screens_at_waits.push_back(screen);
+    return CommandFrontEnd::NextKey(screen, why);
+  }
   void Working(const Screen& screen) override {
     working_screens.push_back(screen);
     if (on_working) on_working();
   }
+  void Bell() override { ++bells; }
+
+  std::vector<std::string> rows;
+  // Those of them told as text alone.
+  std::vector<std::string> rows_as_text;
+  std::vector<Screen> screens_at_waits;
   std::vector<Screen> working_screens;
   std::function<void()> on_working;
+  int bells = 0;
 
  private:
   ScreenWatch watch_;
@@ -51,32 +82,76 @@ void ExpectSameScreens(const Screen& held, const Screen& direct, const std::stri
   EXPECT_EQ(held.text_colour(), direct.text_colour()) << where;
   EXPECT_EQ(held.background(), direct.background()) << where;
   EXPECT_EQ(held.blink(), direct.blink()) << where;
+  EXPECT_EQ(held.cursor_shape(), direct.cursor_shape()) << where;
+}
+
+void ExpectSameScreenLists(const std::vector<Screen>& held, const std::vector<Screen>& direct,
+                           const std::string& where) {
+  ASSERT_EQ(held.size(), direct.size()) << where;
+  for (std::size_t i = 0; i < held.size(); ++i)
+    ExpectSameScreens(held[i], direct[i], where + ", screen " + std::to_string(i));
 }
 
 struct Outcome {
   Screen screen;
   int bells = 0;
+  std::vector<std::string> rows;
+  std::vector<std::string> rows_as_text;
+  std::vector<std::string> lines;
+  std::vector<Screen> screens_at_waits;
   std::vector<Screen> working_screens;
+  // The screens that the steps looked at on their way.
+  std::vector<Screen> looks;
 };
+
+// Screens that the steps look at, kept for the run that takes them.
+std::vector<Screen>* looks = nullptr;
+void Look() {
+  looks->push_back(console::CurrentScreen());
+}
 
 // Runs the steps from a fresh screen with a front end that watches as told.
 Outcome RunSteps(ScreenWatch watch, const std::function<void()>& steps) {
   console::Reset();
   WatchingFrontEnd front_end(watch);
+  Outcome run;
+  looks = &run.looks;
   platform::SetFrontEnd(&front_end);
   steps();
-  Outcome run{console::CurrentScreen(), front_end.bells(), front_end.working_screens};
+  run.screen = console::CurrentScreen();
   platform::SetFrontEnd(nullptr);
+  looks = nullptr;
+  run.bells = front_end.bells;
+  run.rows = front_end.rows;
+  run.rows_as_text = front_end.rows_as_text;
+  run.lines = front_end.lines();
+  run.screens_at_waits = front_end.screens_at_waits;
+  run.working_screens = front_end.working_screens;
   return run;
 }
 
-void ExpectHeldAsDirect(const std::function<void()>& steps, const std::string& where) {
+// Runs the steps with every kind of front end against one that reads each row as it ends;
+// returns how many rows the one that takes them as text was told as text alone.
+std::size_t ExpectHeldAsDirect(const std::function<void()>& steps, const std::string& where) {
   const Outcome direct = RunSteps(ScreenWatch::kEveryRow, steps);
-  for (ScreenWatch watch : {ScreenWatch::kWaitsOnly, ScreenWatch::kWhileWorking}) {
+  EXPECT_TRUE(direct.rows_as_text.empty()) << where;
+  std::size_t rows_as_text = 0;
+  for (ScreenWatch watch :
+       {ScreenWatch::kWaitsOnly, ScreenWatch::kWhileWorking, ScreenWatch::kRowTexts}) {
+    const std::string here = where + ", watch " + std::to_string(static_cast<int>(watch));
     const Outcome held = RunSteps(watch, steps);
-    ExpectSameScreens(held.screen, direct.screen, where);
-    EXPECT_EQ(held.bells, direct.bells) << where;
+    ExpectSameScreens(held.screen, direct.screen, here);
+    EXPECT_EQ(held.bells, direct.bells) << here;
+    ExpectSameScreenLists(held.screens_at_waits, direct.screens_at_waits, here + ", waits");
+    ExpectSameScreenLists(held.looks, direct.looks, here + ", looks");
+    if (watch == ScreenWatch::kRowTexts) {
+      EXPECT_EQ(held.rows, direct.rows) << here;
+      EXPECT_EQ(held.lines, direct.lines) << here;
+      EXPECT_TRUE(held.working_screens.empty()) << here;
+      rows_as_text = held.rows_as_text.size();
+    }
   }
+  return rows_as_text;
 }
 
 // A listing line as the add-on list's search writes it: number and name in their colours.
@@ -91,7 +166,7 @@ TEST(HeldLines, ListingsOfEveryLengthFromEveryStartLeaveTheScreenTheyWouldHave) 
   for (int count : {1, 2, 23, 24, 25, 26, 27, 28, 49, 50, 51, 52, 300}) {
     for (int start_row : {1, 10, 25}) {
       for (int start_column : {1, 40}) {
-        ExpectHeldAsDirect(
+        const std::size_t as_text = ExpectHeldAsDirect(
             [&] {
               // Earlier rows with colours of their own, which must scroll or stay as they would.
               console::SetBackground(3);
@@ -106,6 +181,9 @@ TEST(HeldLines, ListingsOfEveryLengthFromEveryStartLeaveTheScreenTheyWouldHave) 
             },
             "count " + std::to_string(count) + ", row " + std::to_string(start_row) + ", column " +
                 std::to_string(start_column));
+        // Every line on a row scrolled in after the old rows is told as text.
+        const int on_old_rows = platform::kScreenRows - start_row + 1;
+        EXPECT_GE(static_cast<int>(as_text), count - on_old_rows) << count << ", " << start_row;
       }
     }
   }
@@ -146,11 +224,12 @@ TEST(HeldLines, AnyMixOfWritersAndScreenOperationsLeavesTheSameScreen) {
     }
     return made;
   };
+  std::size_t as_text = 0;
   for (int trial = 0; trial < 60; ++trial) {
     std::vector<std::function<void()>> steps;
     const int count = std::uniform_int_distribution<int>(1, 400)(random);
     for (int i = 0; i < count; ++i) {
-      const int kind = std::uniform_int_distribution<int>(0, 19)(random);
+      const int kind = std::uniform_int_distribution<int>(0, 31)(random);
       const auto mode = static_cast<std::uint8_t>(random() % 3);
       const std::string a = text(60);
       const std::string b = text(30);
@@ -172,18 +251,50 @@ TEST(HeldLines, AnyMixOfWritersAndScreenOperationsLeavesTheSameScreen) {
         steps.push_back([=] { console::SetTextColour(column % 32); });
       } else if (kind == 18) {
         steps.push_back([=] { console::SetBackground(row % 8); });
-      } else if (random() % 8 == 0) {
+      } else if (kind == 19) {
+        steps.push_back([=] { WriteCodedLn(b); });
+      } else if (kind == 20) {
+        steps.push_back([=] { console::WriteText(b); });
+      } else if (kind == 21) {
+        steps.push_back(
+            [=] { console::WriteChar(static_cast<std::uint8_t>(a.empty() ? 10 : a[0])); });
+      } else if (kind == 22) {
+        steps.push_back([] { console::EndLine(); });
+      } else if (kind == 23) {
+        steps.push_back([] { WriteBlankLine(); });
+      } else if (kind == 24) {
+        steps.push_back([] { WriteAlertStars(); });
+      } else if (kind == 25) {
+        steps.push_back([] { PausePrompt(); });
+      } else if (kind == 26) {
+        steps.push_back([=] {
+          if (mode == 0)
+            console::ReadKey();
+          else
+            console::ReadLine();
+        });
+      } else if (kind == 27) {
+        steps.push_back([] { Look(); });
+      } else if (kind == 28) {
+        // A run of listing lines, as the add-on list's search writes them.
+        const int lines = std::uniform_int_distribution<int>(1, 60)(random);
+        steps.push_back([=] {
+          for (int n = 1; n <= lines; ++n) ListingLine(n * column, b);
+        });
+      } else if (kind == 29 || random() % 4 == 0) {
         steps.push_back([] { console::ClearScreen(); });
       } else {
         steps.push_back([] { console::ClearToEndOfLine(); });
       }
     }
-    ExpectHeldAsDirect(
+    as_text += ExpectHeldAsDirect(
         [&] {
           for (const auto& step : steps) step();
         },
         "trial " + std::to_string(trial));
   }
+  // The rows told as text were many among them.
+  EXPECT_GT(as_text, 2000u);
 }
 
 TEST(HeldLines, AFrontEndThatShowsTheWorkIsHandedTheScreenAsWrittenEachTime) {
@@ -225,8 +336,10 @@ TEST(HeldLines, AFrontEndThatShowsTheWorkIsHandedTheScreenAsWrittenEachTime) {
 }
 
 TEST(HeldLines, OnlyLinesThatNoFrontEndSeesEndingAreHeld) {
-  // The batch front end prints the screen at its waits alone.
+  // The batch front end prints the screen at its waits alone; the commands keep each row's
+  // text.
   EXPECT_EQ(platform::BatchFrontEnd().Watches(), ScreenWatch::kWaitsOnly);
+  EXPECT_EQ(platform::CommandFrontEnd().Watches(), ScreenWatch::kRowTexts);
   struct Case {
     ScreenWatch watch;
     std::string line;
@@ -235,8 +348,10 @@ TEST(HeldLines, OnlyLinesThatNoFrontEndSeesEndingAreHeld) {
   const std::vector<Case> cases = {
       {ScreenWatch::kWaitsOnly, "`2Game", true},
       {ScreenWatch::kWhileWorking, "`2Game", true},
+      {ScreenWatch::kRowTexts, "`2Game", true},
       {ScreenWatch::kEveryRow, "`2Game", false},
       {ScreenWatch::kWaitsOnly, "ring\a", false},
+      {ScreenWatch::kRowTexts, "ring\a", false},
       {ScreenWatch::kWaitsOnly, std::string(79, 'x'), false},
   };
   for (const Case& c : cases) {
@@ -249,6 +364,103 @@ TEST(HeldLines, OnlyLinesThatNoFrontEndSeesEndingAreHeld) {
     EXPECT_EQ(console::detail::held_output != nullptr, c.held);
     platform::SetFrontEnd(nullptr);
     EXPECT_EQ(console::detail::held_output, nullptr) << "drawn as the front end changed";
+  }
+}
+
+TEST(HeldLines, ARowIsToldAsTextExactlyWhereTheLineIsAllThatItsRowHolds) {
+  struct Case {
+    std::string name;
+    ScreenWatch watch;
+    std::function<void()> steps;
+    // The rows told as text alone, each as "row: text".
+    std::vector<std::string> as_text;
+  };
+  const auto old_text = [](int column, std::string_view text) {
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+      console::MoveCursor(column, row);
+      console::WriteText(text);
+    }
+  };
+  const std::vector<Case> cases = {
+      {"a blank row", ScreenWatch::kRowTexts, [] { ListingLine(1, "`2Game"); }, {"1:   (1) Game"}},
+      {"from column 40",
+       ScreenWatch::kRowTexts,
+       [] {
+         console::MoveCursor(40, 1);
+         ListingLine(1, "`2Game");
+       },
+       {}},
+      {"text after the line",
+       ScreenWatch::kRowTexts,
+       [&] {
+         old_text(70, "x");
+         console::MoveCursor(1, 1);
+         ListingLine(1, "`2Game");
+       },
+       {}},
+      {"text that the line covers",
+       ScreenWatch::kRowTexts,
+       [&] {
+         old_text(1, "old");
+         console::MoveCursor(1, 1);
+         ListingLine(1, "`2Game");
+       },
+       {"1:   (1) Game"}},
+      {"text that the line leaves",
+       ScreenWatch::kRowTexts,
+       [&] {
+         old_text(1, "old");
+         console::MoveCursor(1, 1);
+         WriteCodedAt(1, 0, 0, "`2ab");
+       },
+       {}},
+      {"blanks at the end",
+       ScreenWatch::kRowTexts,
+       [] { WriteCodedAt(1, 0, 0, "ab  `4 "); },
+       {"1: ab"}},
+      {"down to the last row and past it",
+       ScreenWatch::kRowTexts,
+       [] {
+         console::MoveCursor(1, 24);
+         for (int n = 1; n <= 4; ++n) ListingLine(n, "`2Game");
+       },
+       {"24:   (1) Game", "25:   (2) Game", "25:   (3) Game", "25:   (4) Game"}},
+      {"old rows, then rows scrolled in",
+       ScreenWatch::kRowTexts,
+       [&] {
+         old_text(79, "x");
+         console::MoveCursor(1, 24);
+         for (int n = 1; n <= 4; ++n) ListingLine(n, "`2Game");
+       },
+       {"25:   (3) Game", "25:   (4) Game"}},
+      {"a bell", ScreenWatch::kRowTexts, [] { ListingLine(1, "ring\a"); }, {}},
+      {"glyphs beyond ASCII",
+       ScreenWatch::kRowTexts,
+       [] { WriteCodedAt(1, 0, 0, "\xdb\xb0`2\x01"); },
+       {"1: \u2588\u2591\u263a"}},
+      {"tildes without tilde codes",
+       ScreenWatch::kRowTexts,
+       [] { WriteCodedAt(0, 0, 0, "~2a`^b~"); },
+       {"1: ~2ab~"}},
+      {"tildes with tilde codes",
+       ScreenWatch::kRowTexts,
+       [] { WriteCodedAt(2, 0, 0, "~2a`^b~"); },
+       {"1: ab~"}},
+      {"codes without letters",
+       ScreenWatch::kRowTexts,
+       [] { WriteCodedAt(1, 0, 0, "`~x`a``"); },
+       {"1: xa`"}},
+      {"every row read", ScreenWatch::kEveryRow, [] { ListingLine(1, "`2Game"); }, {}},
+      {"no row read", ScreenWatch::kWaitsOnly, [] { ListingLine(1, "`2Game"); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console::Reset();
+    WatchingFrontEnd front_end(c.watch);
+    platform::SetFrontEnd(&front_end);
+    c.steps();
+    EXPECT_EQ(front_end.rows_as_text, c.as_text);
+    platform::SetFrontEnd(nullptr);
   }
 }
 
