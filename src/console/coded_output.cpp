@@ -364,15 +364,18 @@ void WriteCodedAtJoined(std::uint8_t mode, std::uint8_t column, std::uint8_t row
   WriteCodedAt(mode, column, row, std::string_view(joined, size));
 }
 
-std::size_t CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t size, char* out) {
+ShownCharacters CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t size,
+                                  char* out) {
   // Every code character but one that ends the text is taken out, and so is a code letter
   // right after a code character: a code character is no code letter, so none is ever taken as
   // the letter of another, and what becomes of a character is known from it and the one before.
   size = std::min(size, kTextCapacity);
   std::size_t count = 0;
-#if defined(__SSE2__)
+  unsigned outside_ascii = 0;  // non-zero once a character is no printable ASCII
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
   // Sixteen characters at a time: a bit for each code character and code letter among them,
-  // then the runs of those kept copied whole.
+  // then the runs of those kept put out whole, from the sixteen as they were read (read again
+  // from the text, just written, they would wait for its writing to be done).
   const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
   unsigned code_before = 0;  // 1 when the last character of the sixteen before was a code
   for (std::size_t at = 0; at < size; at += 16) {
@@ -390,18 +393,38 @@ std::size_t CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t s
         _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('@')),
                      _mm_cmpeq_epi8(chars, _mm_set1_epi8('^'))));
     const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
+    // A character less 32 is above 94, as an unsigned byte, when it is no printable ASCII.
+    const auto printable = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(chars, _mm_set1_epi8(32)), _mm_set1_epi8(94)),
+                       _mm_setzero_si128())));
     const std::size_t here = std::min<std::size_t>(size - at, 16);
     const unsigned in_text = (1u << here) - 1;
     // The text's last character is shown, a code character too.
     const unsigned last = at + 16 >= size ? 1u << (here - 1) : 0;
     unsigned kept = in_text & ~((codes & ~last) | (letters & ((codes << 1) | code_before)));
     code_before = (codes >> 15) & 1;
-    while (kept != 0) {
-      const auto start = static_cast<unsigned>(__builtin_ctz(kept));
-      const auto run = static_cast<unsigned>(__builtin_ctz(~(kept >> start)));
-      std::memcpy(out + count, text + at + start, 16);
-      count += run;
-      kept &= start + run >= 16 ? 0 : ~0u << (start + run);
+    // The characters taken out are code characters and letters, all printable ASCII.
+    outside_ascii |= in_text & ~printable;
+    if (kept == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), chars);
+      count += 16;
+      continue;
+    }
+    const unsigned __int128 bytes = static_cast<unsigned __int128>(static_cast<std::uint64_t>(
+                                        _mm_cvtsi128_si64(_mm_unpackhi_epi64(chars, chars))))
+                                        << 64 |
+                                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(chars));
+    // The first and the last character of each run, taken one run after another.
+    unsigned starts = kept & ~(kept << 1);
+    unsigned ends = kept & ~(kept >> 1);
+    while (starts != 0) {
+      const auto start = static_cast<unsigned>(__builtin_ctz(starts));
+      const auto end = static_cast<unsigned>(__builtin_ctz(ends));
+      const unsigned __int128 from = bytes >> (8 * start);
+      std::memcpy(out + count, &from, sizeof from);
+      count += end - start + 1;
+      starts &= starts - 1;
+      ends &= ends - 1;
     }
   }
 #else
@@ -415,9 +438,10 @@ std::size_t CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t s
     after_code = code;
     out[count] = c;
     count += taken_out ? 0 : 1;
+    outside_ascii |= static_cast<unsigned char>(c) - 32u > 94u ? 1 : 0;
   }
 #endif
-  return count;
+  return {count, outside_ascii == 0};
 }
 
 void WriteAlertStars() {

@@ -27,7 +27,11 @@ void WriteCodedAtJoined(std::uint8_t mode, std::uint8_t column, std::uint8_t row
 // The characters that WriteCodedAt(mode, ...) shows of a text that holds glyphs only, in order,
 // its colour codes taken out: the text is `size` bytes at `text`, and the 15 bytes after it
 // must be there to read (what they hold does not matter). Written at `out`, which has room for
-// the text's characters and 15 more. Returns how many.
-std::size_t CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t size, char* out);
+// the text's characters and 15 more.
+struct ShownCharacters {
+  std::size_t count = 0;
+  bool printable_ascii = true;  // every one of them is 32 to 126
+};
+ShownCharacters CodedAtCharacters(std::uint8_t mode, const char* text, std::size_t size, char* out);
 // "**" in red, then light grey.
 void WriteAlertStars();

@@ -97,6 +97,16 @@ std::uint64_t CopyPiece(char* to, std::string_view piece) {
     std::memcpy(to + size - 8, &last, sizeof last);
     return low | LowBytes(last);
   }
+  if (size >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + size - 4, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + size - 4, &last, sizeof last);
+    // The two as one word, whose every byte is one of the piece's.
+    return LowBytes(std::uint64_t{first} << 32 | last);
+  }
   for (std::size_t at = 0; at < size; ++at) {
     to[at] = from[at];
     low |= static_cast<unsigned char>(from[at]) < 14 ? 1 : 0;
@@ -107,15 +117,17 @@ std::uint64_t CopyPiece(char* to, std::string_view piece) {
 // The most bytes of a held line's plain text: every glyph in its longest UTF-8.
 constexpr std::size_t kLongestText = kLongest * sizeof(platform::PrintedGlyph::bytes);
 
-// The row that the line about to be held goes on, and that row's plain text written at `text`
-// (its length in `length`), where the line is certainly all that the row will hold: it starts
-// in column 1 of a row whose cells after it are blank, or of a row scrolled in blank after a
-// held line ended on the last row. 0 where the row may hold more.
-int RowAndTextOf(const HeldLine& line, std::size_t column, char* text, std::size_t& length) {
+// The row that the line about to be held goes on, where the line is certainly all that the row
+// will hold: it starts in column 1 of a row whose cells after it are blank, or of a row
+// scrolled in blank after a held line ended on the last row; 0 where the row may hold more.
+// With it the row's plain text: the characters the line shows, made at `shown` (room for the
+// line and 15 bytes more), or where they are not their own text, the text made at `room`.
+int RowAndTextOf(const HeldLine& line, std::size_t column, char* shown, char* room,
+                 std::string_view& text) {
   if (column != 1) return 0;
   if (held == 0) first_row = console::CursorRow();
-  char shown[kLongest + 15];
-  const std::size_t count = CodedAtCharacters(line.mode, line.text, line.size, shown);
+  const ShownCharacters characters = CodedAtCharacters(line.mode, line.text, line.size, shown);
+  const std::size_t count = characters.count;
   int row = platform::kScreenRows;
   // The rows from the first line's down are as the screen was last drawn, until a held line
   // ends on the last row; each one after that goes on a blank row scrolled in.
@@ -125,7 +137,14 @@ int RowAndTextOf(const HeldLine& line, std::size_t column, char* text, std::size
     for (std::size_t at = count; at < platform::kScreenColumns; ++at)
       if (cells[at].ch != ' ') return 0;
   }
-  length = platform::WritePlainText(shown, count, text);
+  if (characters.printable_ascii) {
+    // Nearly every line: the characters are their own text.
+    std::size_t length = count;
+    while (length > 0 && shown[length - 1] == ' ') --length;
+    text = std::string_view(shown, length);
+  } else {
+    text = platform::PlainText(shown, count, room);
+  }
   return row;
 }
 
@@ -135,20 +154,21 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
   if (drawing || !console::RowsMayGoUnseen()) return false;
   // Lines held before the screen was made anew (a test's fresh screen) are gone with it.
   if (!console::Holds(&DrawHeldLines)) held = 0;
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
   // After a held line the cursor stands in column 1; the first starts where the cursor stands.
   const std::size_t column = held > 0 ? 1 : static_cast<std::size_t>(console::CursorColumn());
-  if (size + column > kLongest + 1) return false;
+  if (column > kLongest + 1) return false;
+  const std::size_t longest = kLongest + 1 - column;
+  // The pieces are measured as they are copied, each against the room that is left.
   HeldLine& line = slots[held % kSlots];
-  line.mode = mode;
-  line.size = static_cast<std::uint8_t>(size);
-  char* at = line.text;
+  std::size_t size = 0;
   std::uint64_t low = 0;
   for (std::string_view piece : pieces) {
-    low |= CopyPiece(at, piece);
-    at += piece.size();
+    if (piece.size() > longest - size) return false;
+    low |= CopyPiece(line.text + size, piece);
+    size += piece.size();
   }
+  line.mode = mode;
+  line.size = static_cast<std::uint8_t>(size);
   // Nearly every byte of a text is 14 or above, which is a glyph; a line with a lower byte is
   // looked at byte by byte.
   if (low != 0 && !std::all_of(line.text, line.text + size, [](char c) {
@@ -157,16 +177,17 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
     return false;
   // A front end that takes rows as text is told the line's row now, in its turn, where the
   // text is certain; any other line is drawn now and its row read back.
-  char text[kLongestText];
-  std::size_t length = 0;
+  char shown[kLongest + 15];
+  char room[kLongestText];
+  std::string_view text;
   int row = 0;
   if (console::RowsTakenAsText()) {
-    row = RowAndTextOf(line, column, text, length);
+    row = RowAndTextOf(line, column, shown, room, text);
     if (row == 0) return false;
   }
   if (held++ == 0) console::HoldOutput(&DrawHeldLines);
   // The line's cells and its line end, as its writing would have counted them.
   console::NoteWork(2);
-  if (row != 0) console::TellRowText(row, std::string_view(text, length));
+  if (row != 0) console::TellRowText(row, text);
   return true;
 }

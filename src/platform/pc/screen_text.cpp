@@ -130,6 +130,20 @@ bool PrintableAscii(const char* chars, std::size_t count) {
   return outside == 0;
 }
 
+// The characters in UTF-8 at `out`, trailing blanks removed; returns the length.
+std::size_t Utf8Text(const char* chars, std::size_t count, char* out) {
+  const PrintedGlyphs& glyphs = Utf8Glyphs();
+  std::size_t length = 0;
+  std::size_t kept = 0;  // the length up to the last glyph that is no blank
+  for (std::size_t i = 0; i < count; ++i) {
+    const PrintedGlyph& glyph = glyphs[static_cast<std::uint8_t>(chars[i])];
+    std::memcpy(out + length, glyph.bytes, sizeof glyph.bytes);
+    length += glyph.length;
+    if (glyph.length != 1 || glyph.bytes[0] != ' ') kept = length;
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::size_t WritePlainRowText(const Screen& screen, int row, char* out) {
@@ -141,26 +155,15 @@ std::size_t WritePlainRowText(const Screen& screen, int row, char* out) {
   if (RowCharacters(cells, out)) return BeforeTrailingBlanks(out);
   char chars[kScreenColumns];
   std::memcpy(chars, out, sizeof chars);
-  return WritePlainText(chars, sizeof chars, out);
+  return Utf8Text(chars, sizeof chars, out);
 }
 
-std::size_t WritePlainText(const char* chars, std::size_t count, char* out) {
-  // Characters that are all printable ASCII are their own UTF-8.
+std::string_view PlainText(const char* chars, std::size_t count, char* room) {
   if (PrintableAscii(chars, count)) {
     while (count > 0 && chars[count - 1] == ' ') --count;
-    std::memcpy(out, chars, count);
-    return count;
+    return {chars, count};
   }
-  const PrintedGlyphs& glyphs = Utf8Glyphs();
-  std::size_t length = 0;
-  std::size_t kept = 0;  // the length up to the last glyph that is no blank
-  for (std::size_t i = 0; i < count; ++i) {
-    const PrintedGlyph& glyph = glyphs[static_cast<std::uint8_t>(chars[i])];
-    std::memcpy(out + length, glyph.bytes, sizeof glyph.bytes);
-    length += glyph.length;
-    if (glyph.length != 1 || glyph.bytes[0] != ' ') kept = length;
-  }
-  return kept;
+  return {room, Utf8Text(chars, count, room)};
 }
 
 void AppendPlainRowText(const Screen& screen, int row, std::string& text) {

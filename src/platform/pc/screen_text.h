@@ -33,9 +33,10 @@ inline constexpr std::size_t kPlainRowTextMost = kScreenColumns * sizeof(Printed
 // use while it works); returns the text's length.
 std::size_t WritePlainRowText(const Screen& screen, int row, char* out);
 // Code page 437 characters as a row's plain text is made of them: UTF-8, trailing blanks
-// removed; written at `out`, which has room for sizeof(PrintedGlyph::bytes) bytes a character
-// (all of which it may use while it works). Returns the text's length.
-std::size_t WritePlainText(const char* chars, std::size_t count, char* out);
+// removed. Characters that are all printable ASCII are their own text; any others are written
+// at `room`, which has space for sizeof(PrintedGlyph::bytes) bytes a character (all of which it
+// may use while it works).
+std::string_view PlainText(const char* chars, std::size_t count, char* room);
 
 // Where text goes.
 class TextOut {
