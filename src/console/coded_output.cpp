@@ -372,10 +372,9 @@ ShownCharacters CodedAtCharacters(std::uint8_t mode, const char* text, std::size
   size = std::min(size, kTextCapacity);
   std::size_t count = 0;
   unsigned outside_ascii = 0;  // non-zero once a character is no printable ASCII
-#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+#if defined(__SSE2__)
   // Sixteen characters at a time: a bit for each code character and code letter among them,
-  // then the runs of those kept put out whole, from the sixteen as they were read (read again
-  // from the text, just written, they would wait for its writing to be done).
+  // then the runs of those kept put out whole.
   const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
   unsigned code_before = 0;  // 1 when the last character of the sixteen before was a code
   for (std::size_t at = 0; at < size; at += 16) {
@@ -410,18 +409,18 @@ ShownCharacters CodedAtCharacters(std::uint8_t mode, const char* text, std::size
       count += 16;
       continue;
     }
-    const unsigned __int128 bytes = static_cast<unsigned __int128>(static_cast<std::uint64_t>(
-                                        _mm_cvtsi128_si64(_mm_unpackhi_epi64(chars, chars))))
-                                        << 64 |
-                                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(chars));
+    // The sixteen, and after them sixteen more bytes, so that each run is copied as sixteen
+    // bytes, of which those after the run are put over by the next or left beyond the end.
+    alignas(16) char sixteen[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sixteen), chars);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sixteen + 16), _mm_setzero_si128());
     // The first and the last character of each run, taken one run after another.
     unsigned starts = kept & ~(kept << 1);
     unsigned ends = kept & ~(kept >> 1);
     while (starts != 0) {
       const auto start = static_cast<unsigned>(__builtin_ctz(starts));
       const auto end = static_cast<unsigned>(__builtin_ctz(ends));
-      const unsigned __int128 from = bytes >> (8 * start);
-      std::memcpy(out + count, &from, sizeof from);
+      std::memcpy(out + count, sixteen + start, 16);
       count += end - start + 1;
       starts &= starts - 1;
       ends &= ends - 1;

@@ -381,6 +381,10 @@ TEST(HeldLines, ARowIsToldAsTextExactlyWhereTheLineIsAllThatItsRowHolds) {
       console::WriteText(text);
     }
   };
+  // A line written by WriteCodedAt at the cursor.
+  const auto coded = [](std::uint8_t mode, std::string line) -> std::function<void()> {
+    return [=] { WriteCodedAt(mode, 0, 0, line); };
+  };
   const std::vector<Case> cases = {
       {"a blank row", ScreenWatch::kRowTexts, [] { ListingLine(1, "`2Game"); }, {"1:   (1) Game"}},
       {"from column 40",
@@ -414,10 +418,7 @@ TEST(HeldLines, ARowIsToldAsTextExactlyWhereTheLineIsAllThatItsRowHolds) {
          WriteCodedAt(1, 0, 0, "`2ab");
        },
        {}},
-      {"blanks at the end",
-       ScreenWatch::kRowTexts,
-       [] { WriteCodedAt(1, 0, 0, "ab  `4 "); },
-       {"1: ab"}},
+      {"blanks at the end", ScreenWatch::kRowTexts, coded(1, "ab  `4 "), {"1: ab"}},
       {"down to the last row and past it",
        ScreenWatch::kRowTexts,
        [] {
@@ -436,20 +437,11 @@ TEST(HeldLines, ARowIsToldAsTextExactlyWhereTheLineIsAllThatItsRowHolds) {
       {"a bell", ScreenWatch::kRowTexts, [] { ListingLine(1, "ring\a"); }, {}},
       {"glyphs beyond ASCII",
        ScreenWatch::kRowTexts,
-       [] { WriteCodedAt(1, 0, 0, "\xdb\xb0`2\x01"); },
+       coded(1, "\xdb\xb0`2\x01"),
        {"1: \u2588\u2591\u263a"}},
-      {"tildes without tilde codes",
-       ScreenWatch::kRowTexts,
-       [] { WriteCodedAt(0, 0, 0, "~2a`^b~"); },
-       {"1: ~2ab~"}},
-      {"tildes with tilde codes",
-       ScreenWatch::kRowTexts,
-       [] { WriteCodedAt(2, 0, 0, "~2a`^b~"); },
-       {"1: ab~"}},
-      {"codes without letters",
-       ScreenWatch::kRowTexts,
-       [] { WriteCodedAt(1, 0, 0, "`~x`a``"); },
-       {"1: xa`"}},
+      {"tildes without tilde codes", ScreenWatch::kRowTexts, coded(0, "~2a`^b~"), {"1: ~2ab~"}},
+      {"tildes with tilde codes", ScreenWatch::kRowTexts, coded(2, "~2a`^b~"), {"1: ab~"}},
+      {"codes without letters", ScreenWatch::kRowTexts, coded(1, "`~x`a``"), {"1: xa`"}},
       {"every row read", ScreenWatch::kEveryRow, [] { ListingLine(1, "`2Game"); }, {}},
       {"no row read", ScreenWatch::kWaitsOnly, [] { ListingLine(1, "`2Game"); }, {}},
   };
