@@ -404,23 +404,24 @@ ShownCharacters CodedAtCharacters(std::uint8_t mode, const char* text, std::size
     code_before = (codes >> 15) & 1;
     // The characters taken out are code characters and letters, all printable ASCII.
     outside_ascii |= in_text & ~printable;
-    if (kept == 0xffff) {
+    if (kept == in_text) {
+      // All of them kept, the last sixteen of the text too, whose bytes past its end go beyond
+      // the characters put out.
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), chars);
-      count += 16;
+      count += here;
       continue;
     }
-    // The sixteen, and after them sixteen more bytes, so that each run is copied as sixteen
-    // bytes, of which those after the run are put over by the next or left beyond the end.
-    alignas(16) char sixteen[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sixteen), chars);
-    _mm_store_si128(reinterpret_cast<__m128i*>(sixteen + 16), _mm_setzero_si128());
-    // The first and the last character of each run, taken one run after another.
+    // The first and the last character of each run, taken one run after another. Each run is
+    // copied as the sixteen bytes of the text from its start, of which those after the run are
+    // put over by the next or left beyond the end: the text may be read 15 bytes past its end,
+    // and is read where it lies, for a copy of the sixteen just stored would be read back
+    // across two stores, which waits for both to reach the cache.
     unsigned starts = kept & ~(kept << 1);
     unsigned ends = kept & ~(kept >> 1);
     while (starts != 0) {
       const auto start = static_cast<unsigned>(__builtin_ctz(starts));
       const auto end = static_cast<unsigned>(__builtin_ctz(ends));
-      std::memcpy(out + count, sixteen + start, 16);
+      std::memcpy(out + count, text + at + start, 16);
       count += end - start + 1;
       starts &= starts - 1;
       ends &= ends - 1;
