@@ -2,17 +2,14 @@
 // and the answer written as lines or JSON.
 #include "commands/command_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "commands/answer_out.h"
 #include "commands/command_options.h"
 #include "commands/editor_values.h"
 #include "commands/json_text.h"
@@ -33,7 +30,6 @@
 #include "platform/pc/console.h"
 #include "platform/run_error.h"
 #include "platform/start.h"
-#include "platform/write_all.h"
 #include "reports/report_run.h"
 #include "state/program_state.h"
 
@@ -46,8 +42,6 @@ constexpr int kRefusedStatus = 1;
 // The exit status of a command whose answer could not be written whole, as batch mode ends when
 // its output fails.
 constexpr int kAnswerLostStatus = 141;
-// The version of the --json answers' form: raised when a member changes its meaning or goes.
-constexpr int kSchemaVersion = 1;
 
 platform::CommandFrontEnd front_end;
 CommandOptions options;
@@ -361,124 +355,13 @@ Outcome Judge(int exit_status) {
   return {"error", exit_status};
 }
 
-// The answer on standard output, gathered into large writes: a flow may write millions of
-// lines. Once a write has failed, no more is tried, and the answer is known not to be whole.
-class AnswerOut {
- public:
-  AnswerOut() : bytes_(new char[kGatherSize]) {}
-  void Add(std::string_view text) {
-    if (text.size() > kGatherSize - used_) {
-      Flush();
-      if (text.size() > kGatherSize) {
-        Write(text);
-        return;
-      }
-    }
-    std::memcpy(bytes_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-  }
-  // The text and a line end, when they fit in what is left of the gathering (false: nothing
-  // added).
-  bool AddLine(std::string_view text) {
-    if (text.size() >= kGatherSize - used_) return false;
-    char* const at = bytes_.get() + used_;
-    std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '\n';
-    used_ += text.size() + 1;
-    return true;
-  }
-  void Add(char c) {
-    if (used_ == kGatherSize) Flush();
-    bytes_[used_++] = c;
-  }
-  void Flush() {
-    Write(std::string_view(bytes_.get(), used_));
-    used_ = 0;
-  }
-  // True when every byte handed to standard output went out.
-  bool whole() const { return !lost_; }
-
- private:
-  static constexpr std::size_t kGatherSize = 64 * 1024;
-  void Write(std::string_view text) {
-    if (!lost_ && !text.empty() && !platform::WriteAll(STDOUT_FILENO, text)) lost_ = true;
-  }
-
-  std::unique_ptr<char[]> bytes_;
-  std::size_t used_ = 0;
-  bool lost_ = false;
-};
 AnswerOut answer_out;
 
 void WriteOut(std::string_view text) {
   answer_out.Add(text);
 }
 
-// The flow's lines written as the flow completes them, without the blank lines before the first
-// text and after the last: a run of blank lines is held back, as a count, until text follows it.
-// With --json they are the "lines" member, written after the answer's head; the members that
-// need the flow's outcome follow them.
-class LineStream final : public platform::CommandFrontEnd::RowSink {
- public:
-  void Row(std::string_view line) override {
-    // Nearly every row is a line of text after another, which goes out as it stands.
-    if (!options.json && blank_lines_ == 0 && !line.empty() && answer_out.AddLine(line)) {
-      any_text_ = true;
-      return;
-    }
-    AnyRow(line);
-  }
-  void Flush() override { answer_out.Flush(); }
-  // Ends the "lines" member (JSON), writing the answer's head first when no line came.
-  void EndLines() {
-    if (!options.json) return;
-    WriteHead();
-    WriteOut(any_text_ ? "\n  ]" : "]");
-  }
-
- private:
-  void WriteHead() {
-    if (head_written_) return;
-    head_written_ = true;
-    JsonWriter head;
-    head.BeginObject();
-    head.Key("schema").Number(kSchemaVersion);
-    head.Key("command").Utf8(NameOf(options.kind));
-    head.EndObject();
-    std::string text = head.Finished();
-    // The object left open: its last member is followed by the lines.
-    text.resize(text.rfind('\n', text.size() - 2));
-    WriteOut(text + ",\n  \"lines\": [");
-  }
-  [[gnu::noinline]] void AnyRow(std::string_view line) {
-    if (line.empty()) {
-      if (any_text_) ++blank_lines_;
-      return;
-    }
-    for (; blank_lines_ > 0; --blank_lines_) Emit("");
-    Emit(line);
-    any_text_ = true;
-  }
-  void Emit(std::string_view line) {
-    if (!options.json) {
-      answer_out.Add(line);
-      answer_out.Add('\n');
-      return;
-    }
-    WriteHead();
-    answer_out.Add(any_text_ ? ",\n    " : "\n    ");
-    json_line_.clear();
-    AppendJsonString(json_line_, line);
-    answer_out.Add(json_line_);
-  }
-
-  // A line as a JSON string, its storage used again from line to line.
-  std::string json_line_;
-  bool head_written_ = false;
-  bool any_text_ = false;
-  std::size_t blank_lines_ = 0;
-};
-LineStream line_stream;
+LineStream line_stream(answer_out);
 
 void WriteConfigValues(JsonWriter& json) {
   json.Key("values").BeginObject();
@@ -629,6 +512,7 @@ int RunCommand(int argc, char** argv) {
     return Refuse(kind, "the program could not start; standard error says why.", options.json, "");
   if (options.wait_seconds) SetLockWaitLimit(*options.wait_seconds);
   front_end.SetEndHandler([](int exit_status) { Complete(exit_status); });
+  if (options.json) line_stream.AnswerInJson(NameOf(options.kind));
   front_end.SetRowSink(&line_stream);
   StartProgramState();
   if (options.dry_run) {
