@@ -56,10 +56,9 @@ std::optional<LockStatus> LockOf(const std::string& guarded) {
   return LockStatus{lock, now > facts.modified ? now - facts.modified : 0};
 }
 
-// The module's entry where LORD reads a program line. Read without the list's lock, as every
-// file of the status: it never waits for another program and never breaks another's lock. A
-// list written anew replaces the old one whole, so the read sees the one or the other.
-void ReadList(StatusFacts& facts) {
+// The list read line by line: for a list whose module entry has a name line too long for the
+// check's scan to give.
+void ReadListByLines(StatusFacts& facts) {
   const Text255 name = facts.list.name;
   ListReader list(name, "status");
   std::int64_t found_entry = 0;  // the entry of the module's program line; 0 for none yet
@@ -80,6 +79,24 @@ void ReadList(StatusFacts& facts) {
         break;
     }
   });
+  facts.list_read = true;
+}
+
+// The module's entry where LORD reads a program line, and the entries. Read without the list's
+// lock, as every file of the status: it never waits for another program and never breaks
+// another's lock. A list written anew replaces the old one whole, so the read sees the one or
+// the other.
+void ReadList(StatusFacts& facts) {
+  const ListCheck check = CheckList(facts.list.name, "status");
+  if (check.igm_name_line_long) {
+    // Read again whole, every fact from the one pass: the list may have changed meanwhile.
+    ReadListByLines(facts);
+    return;
+  }
+  facts.installed = check.holds_igm_entry;
+  facts.program_line = check.igm_program_line;
+  facts.name_line = check.igm_name_line;
+  facts.entries = check.entries;
   facts.list_read = true;
 }
 

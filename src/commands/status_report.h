@@ -39,7 +39,7 @@ struct StatusFacts {
   bool installed = false;
   std::string program_line;
   std::optional<std::string> name_line;
-  int entries = 0;
+  std::int64_t entries = 0;
   FileStatus news;
   bool news_read = false;
   bool announced = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,9 @@ ListCheck CheckList(std::string_view name, std::string_view routine) {
   const std::span<const std::size_t> lengths(forms, forms[0] == forms[1] ? 1 : 2);
   ListBitPairing pairing;
   ListCheck check;
+  std::int64_t entry_lines_seen = 0;
+  // After the first of the module's program lines, its name line is the next entry line.
+  bool awaiting_name = false;
   for (;;) {
     const std::span<const dos::LineBits> blocks = list.ScanLines(kCommentMark, lengths);
     // A failed read is never the end of the list.
@@ -101,16 +105,36 @@ ListCheck CheckList(std::string_view name, std::string_view routine) {
     platform::console::NoteWork(static_cast<int>(blocks.size()));
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       const std::uint64_t entry_lines = blocks[b].ends & ~blocks[b].marked;
+      // The entry lines of the block still to be looked at for the awaited name line.
+      std::uint64_t after = entry_lines;
       for (std::uint64_t sized = blocks[b].sized & entry_lines; sized != 0; sized &= sized - 1) {
         const int bit = __builtin_ctzll(sized);
-        if (pairing.IsProgramLine(entry_lines, bit) && IsIgmProgramLine(list.ScannedLine(b, bit)))
-          check.holds_igm_entry = true;
+        if (!pairing.IsProgramLine(entry_lines, bit)) continue;
+        const std::string_view line = list.ScannedLine(b, bit);
+        if (!IsIgmProgramLine(line)) continue;
+        if (!check.holds_igm_entry) {
+          check.igm_program_line = line;
+          awaiting_name = true;
+          after = entry_lines & ((~std::uint64_t{1}) << bit);
+        }
+        check.holds_igm_entry = true;
       }
+      if (awaiting_name && after != 0) {
+        awaiting_name = false;
+        // An entry line is never empty: an empty text is a line longer than the scan reaches.
+        const std::string_view name = list.ScannedLine(b, __builtin_ctzll(after));
+        if (name.empty())
+          check.igm_name_line_long = true;
+        else
+          check.igm_name_line = std::string(name.substr(0, kListLineLength));
+      }
+      entry_lines_seen += std::popcount(entry_lines);
       pairing.Take(entry_lines);
     }
   }
   platform::CheckIo(list.Close(), routine, file);
   check.lacks_last_name = pairing.AwaitsNameLine();
+  check.entries = entry_lines_seen / 2;
   return check;
 }
 

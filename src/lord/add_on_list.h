@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -172,17 +173,28 @@ class ListReader {
   bool rest_ended_ = true;
 };
 
-// What the check under the list's lock reads of the list.
+// What the check of the list reads of it: for the install under the list's lock, and for the
+// status.
 struct ListCheck {
   // The module's program line stands where LORD reads a program line.
   bool holds_igm_entry = false;
   // The list's last entry lacks its name line: a line added after it would be read as its name.
   bool lacks_last_name = false;
+  // The list's entries that have their name line.
+  std::int64_t entries = 0;
+  // The first of the module's program lines that stand where LORD reads one, and its entry's
+  // name line; none when the list ends before it.
+  std::string igm_program_line;
+  std::optional<std::string> igm_name_line;
+  // That name line is longer than the scan gives the text of: igm_name_line is not set, for
+  // only a pass of ListReader gives its first kListLineLength characters.
+  bool igm_name_line_long = false;
 };
 // Reads the whole list `name` and tells what a pass of ListReader would tell of it, without
 // handing out its lines: the list is taken as bits a buffer at a time, and only a line of the
-// length of the module's program line that stands where a program line does is looked at. A
-// failing open, read or close ends the program with "Runtime error N at ROUTINE FILE.".
+// length of the module's program line that stands where a program line does, and the name line
+// after the first of the module's, are looked at. A failing open, read or close ends the
+// program with "Runtime error N at ROUTINE FILE.".
 ListCheck CheckList(std::string_view name, std::string_view routine);
 
 // Writes a fresh list that holds only LORD's comment header.

@@ -201,4 +201,21 @@ TEST(Commands, StatusOfADamagedTreeChangesNothing) {
   EXPECT_TRUE(folder["list"].IsNull());
 }
 
+// The module's name line as a pass of the list's lines gives it, its first 1,024 characters,
+// where it is too long for the quicker look: a long name line, and a short one after it.
+TEST(Commands, StatusGivesTheNameLineOfAnyLength) {
+  TempTree tree;
+  MakeSampleTree(tree.root(), {"--config"});
+  const std::string long_name = "`#" + std::string(1500, 'M');
+  for (const std::string& name : {long_name, std::string("`#Mirefen")}) {
+    SCOPED_TRACE(name.size());
+    tree.WriteFile(kListFile,
+                   kOtherList + Lines({testing_support::kModuleProgramLine, name, "B.EXE"}));
+    const Json status = RunJson(tree.root(), {"status"}, 0);
+    EXPECT_TRUE(status["list"]["installed"].boolean);
+    EXPECT_EQ(status["list"]["name_line"].text, name.substr(0, 1024));
+    EXPECT_EQ(status["list"]["entries"].number, 2);
+  }
+}
+
 }  // namespace

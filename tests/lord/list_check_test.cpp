@@ -1,10 +1,12 @@
-// The check under the list's lock, which reads the list as bits, held against a pass of
-// ListReader over the same bytes: the same answer for named lists and for many random ones whose
-// line ends, bytes 26, comment lines and the module's program lines fall anywhere, also on the
-// edges of the reader's 64 KiB buffer; and a read that fails part-way ends the program.
+// The check of the list, which reads it as bits, held against a pass of ListReader over the
+// same bytes: the same answer for named lists and for many random ones whose line ends, bytes
+// 26, comment lines and the module's program lines fall anywhere, also on the edges of the
+// reader's 64 KiB buffer; and a read that fails part-way ends the program.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -29,18 +31,34 @@ const std::string kStartDir = kStartDirLine;
 // What a pass of ListReader tells of the list, as the check did before it read bits.
 ListCheck CheckByLines(const std::string& name) {
   ListCheck check;
-  ListReader list(name, "InstallIgm");
+  ListReader list(name, "InstallIgm", ListReader::LongLines::kInPieces);
+  std::int64_t igm_entry = 0;
   list.VisitLines([&](const ListLine& line) {
-    if (line.role == ListLineRole::kProgramLine && IsIgmProgramLine(line.text))
+    if (line.role == ListLineRole::kProgramLine && IsIgmProgramLine(line.text)) {
+      if (!check.holds_igm_entry) {
+        check.igm_program_line = line.text;
+        igm_entry = line.entry;
+      }
       check.holds_igm_entry = true;
+    }
+    if (line.role == ListLineRole::kNameLine) {
+      ++check.entries;
+      if (line.entry == igm_entry && line.ended) check.igm_name_line = std::string(line.text);
+      if (line.entry == igm_entry && !line.ended) check.igm_name_line_long = true;
+    }
   });
   check.lacks_last_name = list.AwaitsNameLine();
   return check;
 }
 
 std::string Shown(const ListCheck& check) {
-  return std::string(check.holds_igm_entry ? "holds the entry" : "no entry") +
-         (check.lacks_last_name ? ", lacks the last name" : "");
+  std::string shown = std::string(check.holds_igm_entry ? "holds the entry" : "no entry") +
+                      (check.lacks_last_name ? ", lacks the last name" : "") + ", " +
+                      std::to_string(check.entries) + " entries";
+  if (check.holds_igm_entry) shown += ", program line \"" + check.igm_program_line + "\"";
+  if (check.igm_name_line) shown += ", name line \"" + *check.igm_name_line + "\"";
+  if (check.igm_name_line_long) shown += ", a long name line";
+  return shown;
 }
 
 // Bytes that bring a text up to `before` bytes short of the next multiple of `edge`.
@@ -52,7 +70,7 @@ std::string PadTo(const std::string& text, std::size_t edge, std::size_t before,
 class ListCheckTest : public lord_test::LordTest {
  protected:
   // Writes the list and reads it both ways: the check's answer, the reference's.
-  std::pair<std::string, std::string> BothOf(const std::string& bytes) {
+  std::pair<ListCheck, ListCheck> BothOf(const std::string& bytes) {
     tree.WriteFile(kList, bytes);
     ThirdPartyFile = "C:\\DOORS\\LORD\\3RDPARTY.DAT";
     ListCheck bits;
@@ -64,7 +82,7 @@ class ListCheckTest : public lord_test::LordTest {
                 UnlockFile(ThirdPartyFile);
               }),
               std::nullopt);
-    return {Shown(bits), Shown(lines)};
+    return {bits, lines};
   }
 };
 
@@ -127,8 +145,54 @@ TEST_F(ListCheckTest, NamedListsGiveTheirState) {
   for (const NamedCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto [bits, lines] = BothOf(c.bytes);
-    EXPECT_EQ(bits, Shown({c.holds, c.lacks}));
-    EXPECT_EQ(lines, Shown({c.holds, c.lacks}));
+    EXPECT_EQ(Shown(bits), Shown(lines));
+    EXPECT_EQ(bits.holds_igm_entry, c.holds);
+    EXPECT_EQ(bits.lacks_last_name, c.lacks);
+  }
+}
+
+struct NameLineCase {
+  const char* name;
+  std::string bytes;
+  std::int64_t entries;
+  std::optional<std::string> name_line;
+  bool long_name_line;
+};
+
+// The module's entry and the entries counted, as the status tells them: the name line after
+// the first of the module's program lines, wherever it ends and however long it is.
+TEST_F(ListCheckTest, TheModulesNameLineAndTheEntries) {
+  const std::string line_1024(1024, 'n');
+  // The name line over the first buffer's end, past a comment line.
+  std::string over_edge = kHeader + "A.EXE\r\nAlpha\r\n";
+  over_edge += PadTo(over_edge, kBuffer, 40, ';') + "\r\n" + kModule + "\r\n;c\r\n`#Mirefen\r\n";
+  // A name line that begins in the first buffer and fills the next one.
+  std::string over_a_buffer = kHeader + "A.EXE\r\nAlpha\r\n";
+  over_a_buffer += PadTo(over_a_buffer, kBuffer, kModule.size() + 12, ';') + "\r\n" + kModule +
+                   "\r\n" + std::string(kBuffer + 5, 'N') + "\r\n";
+  const NameLineCase cases[] = {
+      {"no module", kHeader + "A.EXE\r\nAlpha\r\nB.EXE\r\nBeta\r\n", 2, std::nullopt, false},
+      {"module's entry", "A.EXE\r\nAlpha\r\n" + kModule + "\r\n`#Mirefen\r\n", 2, "`#Mirefen",
+       false},
+      {"past comment and empty lines", kModule + "\r\n;x\r\n\r\n\n`#Mirefen\r\nB\r\n", 1,
+       "`#Mirefen", false},
+      {"the first of two", kModule + "\r\none\r\n" + kStartDir + "\r\ntwo\r\n", 2, "one", false},
+      {"last, no line end", "A.EXE\r\nAlpha\r\n" + kModule + "\r\nlast", 2, "last", false},
+      {"ended by byte 26", kModule + "\r\nname\x1a\r\nB.EXE\r\n", 1, "name", false},
+      {"the list ends first", "A.EXE\r\nAlpha\r\n" + kModule + "\r\n;c\r\n", 1, std::nullopt,
+       false},
+      {"as long as a line is read", kModule + "\r\n" + line_1024 + "\r\n", 1, line_1024, false},
+      {"a character longer", kModule + "\r\n" + line_1024 + "x\r\n", 1, std::nullopt, true},
+      {"over the buffer's end", over_edge, 2, "`#Mirefen", false},
+      {"longer than a buffer", over_a_buffer, 2, std::nullopt, true},
+  };
+  for (const NameLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [bits, lines] = BothOf(c.bytes);
+    EXPECT_EQ(Shown(bits), Shown(lines));
+    EXPECT_EQ(bits.entries, c.entries);
+    EXPECT_EQ(bits.igm_name_line, c.name_line);
+    EXPECT_EQ(bits.igm_name_line_long, c.long_name_line);
   }
 }
 
@@ -182,7 +246,7 @@ TEST_F(ListCheckTest, RandomListsGiveWhatAPassOfTheLinesGives) {
   for (int list = 0; list < 400; ++list) {
     const std::string bytes = RandomList(random);
     const auto [bits, lines] = BothOf(bytes);
-    ASSERT_EQ(bits, lines) << "list " << list << " of " << bytes.size() << " bytes";
+    ASSERT_EQ(Shown(bits), Shown(lines)) << "list " << list << " of " << bytes.size() << " bytes";
   }
 }
 

@@ -171,8 +171,9 @@ class TextReader {
   // read (error() then says so; a read error is never the end). A file scanned is read by
   // ScanLines alone, from its start.
   std::span<const LineBits> ScanLines(char mark, std::span<const std::size_t> lengths);
-  // The text of a sized line of the last scan: the one that ends at bit `bit` of its LineBits
-  // `block`. It stays valid until the next read.
+  // The text of a line of the last scan that ends at bit `bit` of its LineBits `block`, a sized
+  // line or any other of at most kLongestScannedLine characters; empty for a longer one. It
+  // stays valid until the next read.
   std::string_view ScannedLine(std::size_t block, int bit) const;
 
  private:

@@ -1,7 +1,8 @@
 // A text file scanned as bits, held against the rules followed byte by byte: every line's end
 // where it lies in the file, which lines are marked (empty, or the mark first) and sized, and
-// the text of each sized line, in random files whose line ends, bytes 26 and lines of the sizes
-// asked for fall anywhere, also over the edges of the reader's blocks and buffers.
+// the text of every line no longer than the scan reaches, in random files whose line ends, bytes
+// 26 and lines of the sizes asked for fall anywhere, also over the edges of the reader's blocks
+// and buffers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,19 +29,20 @@ struct Line {
   std::size_t end = 0;  // where it ends in the file
   bool marked = false;
   bool sized = false;
-  std::string text;  // a sized line's
+  std::string text;  // of a line of at most the longest scanned line's length, empty past it
   bool operator==(const Line&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Line& line) {
   return out << "{end " << line.end << (line.marked ? ", marked" : "")
-             << (line.sized ? ", sized \"" + line.text + "\"" : "") << "}";
+             << (line.sized ? ", sized" : "") << ", \"" << line.text << "\"}";
 }
 
 Line LineOf(std::size_t end, const std::string& text) {
   const bool sized =
       std::find(std::begin(kLengths), std::end(kLengths), text.size()) != std::end(kLengths);
-  return {end, text.empty() || text.front() == kMark, sized, sized ? text : ""};
+  return {end, text.empty() || text.front() == kMark, sized,
+          text.size() <= dos::TextReader::kLongestScannedLine ? text : ""};
 }
 
 // The lines as the rules give them, a byte at a time: a line ends at CR (an LF right after it
@@ -75,7 +77,7 @@ std::vector<Line> Scan(dos::TextReader& reader, std::size_t size) {
         const std::uint64_t one = std::uint64_t{1} << bit;
         Line line{base + 64 * b + static_cast<std::size_t>(bit), (blocks[b].marked & one) != 0,
                   (blocks[b].sized & one) != 0, ""};
-        if (line.sized) line.text = std::string(reader.ScannedLine(b, bit));
+        line.text = std::string(reader.ScannedLine(b, bit));
         lines.push_back(line);
       }
     }
