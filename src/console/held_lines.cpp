@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -152,6 +153,8 @@ int RowAndTextOf(const HeldLine& line, std::size_t column, char* shown, char* ro
 
 bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces) {
   if (drawing || !console::RowsMayGoUnseen()) return false;
+  // Lines queued to be written come before this one.
+  console::WriteQueuedOutput();
   // Lines held before the screen was made anew (a test's fresh screen) are gone with it.
   if (!console::Holds(&DrawHeldLines)) held = 0;
   // After a held line the cursor stands in column 1; the first starts where the cursor stands.
@@ -190,4 +193,162 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
   console::NoteWork(2);
   if (row != 0) console::TellRowText(row, text);
   return true;
+}
+
+namespace {
+
+// The listing whose lines are queued to be written before the screen is next used.
+NumberedListing* queued_listing = nullptr;
+
+}  // namespace
+
+NumberedListing::NumberedListing(std::uint8_t mode, std::string_view before, std::string_view after)
+    : mode_(mode), before_(before), after_(after) {
+  // A piece that ends with a code character takes the next piece's first character as its
+  // letter, and a piece's own codes are taken out alike in the line and on their own.
+  const auto ends_with_code = [mode](std::string_view piece) {
+    return !piece.empty() && (piece.back() == '`' || (mode != 0 && piece.back() == '~'));
+  };
+  const auto all_glyphs = [](std::string_view piece) {
+    return std::all_of(piece.begin(), piece.end(), [](char c) {
+      return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
+    });
+  };
+  if (before.size() > kLongestName || after.size() > kLongestName || ends_with_code(before) ||
+      ends_with_code(after) || !all_glyphs(before) || !all_glyphs(after))
+    return;
+  char piece[kLongestName + 15];
+  std::memcpy(piece, before.data(), before.size());
+  const ShownCharacters first = CodedAtCharacters(mode, piece, before.size(), shown_);
+  std::memcpy(piece, after.data(), after.size());
+  const ShownCharacters second = CodedAtCharacters(mode, piece, after.size(), shown_ + first.count);
+  shown_before_ = first.count;
+  shown_after_ = second.count;
+  shown_ascii_ = first.printable_ascii && second.printable_ascii;
+  runs_ = true;
+}
+
+void NumberedListing::Add(std::int16_t number, std::string_view name) {
+  // At most six characters ("-32768").
+  char digits[6];
+  const auto digits_size =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  if (!console::WorkGoesUnseen() || !runs_ || name.size() > kLongestName) {
+    AddAlone(std::string_view(digits, digits_size), name);
+    return;
+  }
+  Line& line = lines_[count_];
+  std::memcpy(line.number, digits, sizeof digits);
+  line.number_size = static_cast<std::uint8_t>(digits_size);
+  line.name_size = static_cast<std::uint8_t>(name.size());
+  // Nearly every byte of a text is 14 or above, which is a glyph.
+  line.plain = CopyPiece(line.name, name) == 0 || std::all_of(name.begin(), name.end(), [](char c) {
+                 return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
+               });
+  if (count_++ == 0) {
+    queued_listing = this;
+    console::QueueOutput(&WriteQueued);
+  }
+  if (count_ == kBatch) Write();
+}
+
+void NumberedListing::AddAlone(std::string_view number, std::string_view name) {
+  // Written now, after the lines before it.
+  Finish();
+  WriteLine(number, name);
+}
+
+void NumberedListing::Finish() {
+  if (count_ > 0) Write();
+}
+
+void NumberedListing::WriteQueued() {
+  NumberedListing* const listing = queued_listing;
+  queued_listing = nullptr;
+  listing->Write();
+}
+
+void NumberedListing::Write() {
+  if (queued_listing == this) {
+    queued_listing = nullptr;
+    console::UnqueueOutput();
+  }
+  const std::size_t count = count_;
+  count_ = 0;
+  for (std::size_t at = 0; at < count;) {
+    at = HoldRun(at, count);
+    if (at == count) break;
+    const Line& line = lines_[at++];
+    WriteLine(std::string_view(line.number, line.number_size),
+              std::string_view(line.name, line.name_size));
+  }
+}
+
+void NumberedListing::WriteLine(std::string_view number, std::string_view name) const {
+  WriteCodedAtJoined(mode_, 0, 0, {before_, number, after_, name});
+}
+
+std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
+  // The steps that tell whether a line is held and where it goes are alike for the lines of
+  // the run: each starts in column 1 after a held line, and where rows are taken as text, on
+  // the blank last row scrolled in after a held line ended there.
+  if (drawing || !console::RowsMayGoUnseen() || !console::Holds(&DrawHeldLines) || held == 0)
+    return at;
+  const bool as_text = console::RowsTakenAsText();
+  if (as_text && held <= static_cast<std::size_t>(platform::kScreenRows - first_row)) return at;
+  // The lines that stay within their row, as far as they go.
+  const std::size_t fixed = before_.size() + after_.size();
+  std::size_t end = at;
+  while (end < count && lines_[end].plain &&
+         fixed + lines_[end].number_size + lines_[end].name_size <= kLongest)
+    ++end;
+  if (end == at) return at;
+  if (as_text) {
+    // Room for the fixed pieces' text, the number, and the name's characters and 15 more; each
+    // piece is copied in whole words, of which the bytes past its end are put over by the next.
+    char shown[sizeof shown_ + sizeof(Line::number) + kLongestName + 15];
+    char room[kLongestText];
+    std::memcpy(shown, shown_, sizeof shown_);
+    const char* const after = shown_ + shown_before_;
+    for (std::size_t n = at; n < end; ++n) {
+      const Line& line = lines_[n];
+      std::size_t size = shown_before_;
+      std::memcpy(shown + size, line.number, sizeof line.number);
+      size += line.number_size;
+      for (std::size_t copied = 0; copied < shown_after_; copied += 16)
+        std::memcpy(shown + size + copied, after + copied, 16);
+      size += shown_after_;
+      const ShownCharacters name =
+          CodedAtCharacters(mode_, line.name, line.name_size, shown + size);
+      size += name.count;
+      std::string_view text;
+      if (name.printable_ascii && shown_ascii_) {
+        while (size > 0 && shown[size - 1] == ' ') --size;
+        text = std::string_view(shown, size);
+      } else {
+        text = platform::PlainText(shown, size, room);
+      }
+      console::TellRowText(platform::kScreenRows, text);
+    }
+  }
+  // Of the lines held, only the last kKept are ever drawn: only they go into the ring.
+  for (std::size_t n = std::max(at, end > kKept ? end - kKept : 0); n < end; ++n) {
+    const Line& line = lines_[n];
+    HeldLine& slot = slots[(held + (n - at)) % kSlots];
+    std::size_t size = 0;
+    CopyPiece(slot.text, before_);
+    size += before_.size();
+    CopyPiece(slot.text + size, std::string_view(line.number, line.number_size));
+    size += line.number_size;
+    CopyPiece(slot.text + size, after_);
+    size += after_.size();
+    CopyPiece(slot.text + size, std::string_view(line.name, line.name_size));
+    size += line.name_size;
+    slot.mode = mode_;
+    slot.size = static_cast<std::uint8_t>(size);
+  }
+  held += end - at;
+  // The lines' cells and line ends, as their writing would have counted them.
+  console::NoteWork(static_cast<int>(2 * (end - at)));
+  return end;
 }

@@ -4,9 +4,13 @@
 // drawing.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+
+#include "platform/pc/screen.h"
 
 // Takes a line that WriteCodedAt(mode, 0, 0, ...) would write, its text the pieces joined, to
 // be drawn before the screen is next used, exactly as it would have been written now. True
@@ -16,3 +20,64 @@
 // a line that may not be all that its row holds (it starts after column 1, or other text stands
 // after it) is not taken.
 bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces);
+
+// The lines of a numbered listing, each the line that WriteCodedAtJoined(mode, 0, 0, {before,
+// number, after, name}) writes, taken one at a time. Where the front end is never handed the
+// screen while the program works, they are written a batch at a time, so that the steps of
+// holding a line that are alike for all of them are taken once a batch, and in the text of each
+// row only the name has its codes taken out; the screen, the rows told and the front end's calls
+// are those that writing each line as it is taken makes, also when the screen is used before
+// the batch is written. One listing at a time takes lines.
+class NumberedListing {
+ public:
+  // `before` and `after` must stay as they are while the listing takes lines.
+  NumberedListing(std::uint8_t mode, std::string_view before, std::string_view after);
+  NumberedListing(const NumberedListing&) = delete;
+  NumberedListing& operator=(const NumberedListing&) = delete;
+  ~NumberedListing() { Finish(); }
+
+  // Takes the line of the number, in decimal, and the name.
+  void Add(std::int16_t number, std::string_view name);
+  // Writes the lines taken and not yet written.
+  void Finish();
+
+ private:
+  // The longest name kept for a batch: any longer one makes a line too long to be held.
+  static constexpr std::size_t kLongestName = platform::kScreenColumns - 2;
+  // Lines taken before they are written.
+  static constexpr std::size_t kBatch = 256;
+
+  struct Line {
+    char number[8];
+    std::uint8_t number_size;
+    std::uint8_t name_size;
+    // Every byte of the name is a glyph.
+    bool plain;
+    // The name, and the 15 bytes after it that are read with it sixteen at a time.
+    char name[kLongestName + 15];
+  };
+
+  static void WriteQueued();
+  void Write();
+  // Holds the lines from `at` on, up to `count`, that need none of the steps of a line of their
+  // own, as far as they go; returns where it stopped.
+  std::size_t HoldRun(std::size_t at, std::size_t count);
+  void WriteLine(std::string_view number, std::string_view name) const;
+  // Takes a line that is not the next of a batch.
+  void AddAlone(std::string_view number, std::string_view name);
+
+  std::uint8_t mode_;
+  std::string_view before_;
+  std::string_view after_;
+  // The text that `before` and `after` show, their codes taken out, side by side; and the
+  // length of the first. Empty when a line's text cannot be made of the pieces' texts (a piece
+  // ends with a code character, or holds a byte that is no glyph): then no batch is held whole.
+  char shown_[2 * kLongestName + 30];
+  std::size_t shown_before_ = 0;
+  std::size_t shown_after_ = 0;
+  bool runs_ = false;
+  // Whether the fixed pieces show printable ASCII alone.
+  bool shown_ascii_ = false;
+  std::array<Line, kBatch> lines_;
+  std::size_t count_ = 0;
+};

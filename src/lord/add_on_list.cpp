@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -14,6 +13,7 @@
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
+#include "console/held_lines.h"
 #include "console/keys.h"
 #include "files/file_locks.h"
 #include "platform/dos/dos.h"
@@ -187,8 +187,7 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
   // The listing line is written from its pieces, without a text made for it: a list may hold
   // millions of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText
   // writes it, "`#)`2 " and the name line.
-  constexpr std::string_view kBeforeNumber = "  `#(`%";
-  constexpr std::string_view kAfterNumber = "`#)`2 ";
+  NumberedListing listing(1, "  `#(`%", "`#)`2 ");
   list.VisitLines([&](const ListLine& line) {
     switch (line.role) {
       case ListLineRole::kOutsideEntries:
@@ -196,23 +195,12 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
       case ListLineRole::kProgramLine:
         if (IsIgmProgramLine(line.text)) found = true;
         break;
-      case ListLineRole::kNameLine: {
-        // The name's place and length, read one by one as the reader stored them.
-        const char* const name = line.text.data();
-        const std::size_t name_size = line.text.size();
-        // At most six characters ("-32768").
-        char number[6];
-        const char* const end =
-            std::to_chars(number, number + sizeof number, static_cast<std::int16_t>(line.entry))
-                .ptr;
-        WriteCodedAtJoined(
-            1, 0, 0,
-            {kBeforeNumber, std::string_view(number, static_cast<std::size_t>(end - number)),
-             kAfterNumber, std::string_view(name, name_size)});
+      case ListLineRole::kNameLine:
+        listing.Add(static_cast<std::int16_t>(line.entry), line.text);
         break;
-      }
     }
   });
+  listing.Finish();
   lacks_last_name = list.AwaitsNameLine();
   UnlockFile(ThirdPartyFile);
   return found;

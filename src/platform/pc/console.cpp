@@ -24,6 +24,8 @@ void SetFrontEnd(FrontEnd* front_end) {
   current_watch = front_end != nullptr ? front_end->Watches() : ScreenWatch::kEveryRow;
   console::detail::rows_may_go_unseen = current_watch != ScreenWatch::kEveryRow;
   console::detail::rows_as_text = current_watch == ScreenWatch::kRowTexts;
+  console::detail::work_unseen =
+      current_watch == ScreenWatch::kWaitsOnly || current_watch == ScreenWatch::kRowTexts;
 }
 
 }  // namespace platform
@@ -49,7 +51,23 @@ void (*held_output)() = nullptr;
 bool rows_may_go_unseen = false;
 bool rows_as_text = false;
 bool rows_told = false;
+bool work_unseen = false;
+void (*queued_output)() = nullptr;
+void (*held_under_queue)() = nullptr;
+void WriteQueuedOutput() {
+  void (*const write)() = queued_output;
+  held_output = held_under_queue;
+  queued_output = nullptr;
+  held_under_queue = nullptr;
+  write();
+}
 void DrawHeldOutput() {
+  // Output queued is written first, as it would have been written when it was taken; it may
+  // leave output held.
+  if (held_output == &WriteQueuedOutput) {
+    WriteQueuedOutput();
+    if (held_output == nullptr) return;
+  }
   void (*const draw)() = held_output;
   held_output = nullptr;
   // The held output's operations were counted as it was held: drawing it tells the front end
@@ -82,6 +100,8 @@ Screen& CurrentScreen() {
 
 void Reset() {
   detail::held_output = nullptr;
+  detail::queued_output = nullptr;
+  detail::held_under_queue = nullptr;
   screen = Screen();
   pending_scan.reset();
   detail::operations_before_check = detail::kOperationsPerCheck;
@@ -89,6 +109,19 @@ void Reset() {
 
 void HoldOutput(void (*draw)()) {
   detail::held_output = draw;
+}
+
+void QueueOutput(void (*write)()) {
+  detail::held_under_queue = detail::held_output;
+  detail::queued_output = write;
+  detail::held_output = &detail::WriteQueuedOutput;
+}
+
+void UnqueueOutput() {
+  if (detail::queued_output == nullptr) return;
+  detail::held_output = detail::held_under_queue;
+  detail::queued_output = nullptr;
+  detail::held_under_queue = nullptr;
 }
 
 void TellRowText(int row, std::string_view text) {

@@ -36,6 +36,14 @@ void DrawHeldOutput();
 extern bool rows_may_go_unseen;
 // True while it takes each row as its plain text instead (ScreenWatch::kRowTexts).
 extern bool rows_as_text;
+// True while it is never handed the screen as the program works (ScreenWatch::kWaitsOnly,
+// kRowTexts).
+extern bool work_unseen;
+// The writer of output taken to be written later (see QueueOutput), and the held output that
+// held_output stood for before it: while output is queued, held_output is WriteQueuedOutput.
+extern void (*queued_output)();
+extern void (*held_under_queue)();
+void WriteQueuedOutput();
 // True while the rows that end were told to the front end already, as text, as the output
 // that ends them was held back: they are not told again.
 extern bool rows_told;
@@ -57,6 +65,12 @@ inline bool RowsMayGoUnseen() {
 inline bool RowsTakenAsText() {
   return detail::rows_as_text;
 }
+// Whether the front end in use is never handed the screen while the program works, only at its
+// waits and at the end: then output may be written a batch at a time (QueueOutput), as nothing
+// can look at the screen between one line and the next.
+inline bool WorkGoesUnseen() {
+  return detail::work_unseen;
+}
 // Tells the front end that a row ended with the plain text (PlainRowText) that is certainly its
 // own, though the row is not drawn now.
 void TellRowText(int row, std::string_view text);
@@ -73,6 +87,21 @@ void HoldOutput(void (*draw)());
 // True while the output that `draw` puts on the screen is held back.
 inline bool Holds(void (*draw)()) {
   return detail::held_output == draw;
+}
+// A writer takes output to write later, a batch at a time: `write` writes it, exactly as it
+// would have been written as it was taken, and is called once before the screen is next used
+// or handed to the front end, and before the front end changes (a run-time error in between
+// finds the output written). Only where WorkGoesUnseen, and never while output is queued.
+void QueueOutput(void (*write)());
+// True while output is queued.
+inline bool OutputQueued() {
+  return detail::queued_output != nullptr;
+}
+// The queued output is no longer queued: its writer writes it now, itself.
+void UnqueueOutput();
+// Writes the queued output now, if any, and leaves what is held back held.
+inline void WriteQueuedOutput() {
+  if (OutputQueued()) detail::WriteQueuedOutput();
 }
 
 Screen& CurrentScreen();
