@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/coded_output.h"
 #include "platform/pc/console.h"
 #include "platform/pc/cp437.h"
@@ -84,7 +88,7 @@ std::uint64_t LowBytes(std::uint64_t word) {
 
 // Copies the short piece to `to` in a few whole words, the first and last of them overlapping,
 // without a call; returns non-zero when one of its bytes is below 14.
-std::uint64_t CopyPiece(char* to, std::string_view piece) {
+[[gnu::always_inline]] inline std::uint64_t CopyPiece(char* to, std::string_view piece) {
   const char* const from = piece.data();
   const std::size_t size = piece.size();
   std::uint64_t low = 0;
@@ -197,6 +201,69 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
 
 namespace {
 
+// The most characters of a number's decimal text ("-32768"), and the bytes written with them.
+constexpr std::size_t kMostDigits = 6;
+constexpr std::size_t kDigitsRoom = 8;
+
+// The number's decimal text, made at `digits`.
+std::string_view DecimalText(std::int16_t number, char* digits) {
+  return {digits, static_cast<std::size_t>(std::to_chars(digits, digits + kMostDigits, number).ptr -
+                                           digits)};
+}
+
+// Whether the character is a code letter: 0 to 9, !, #, $, %, @ and ^.
+bool IsCodeLetter(char c) {
+  constexpr std::uint64_t kLetters =
+      std::uint64_t{0x3ff} << ('0' - 32) | std::uint64_t{1} << ('!' - 32) |
+      std::uint64_t{7} << ('#' - 32) | std::uint64_t{1} << ('@' - 32) |
+      std::uint64_t{1} << ('^' - 32);
+  const unsigned from_blank = static_cast<unsigned char>(c) - 32u;
+  return from_blank < 64 && ((kLetters >> from_blank) & 1) != 0;
+}
+
+// CodedAtCharacters(mode, name, size, out), with the same needs. Nearly every name holds no
+// code character, or just one that it starts with: its characters are then one run of it, found
+// in a pass over it sixteen bytes at a time that looks for code characters alone.
+ShownCharacters ShownName(std::uint8_t mode, const char* name, std::size_t size, char* out) {
+#if defined(__SSE2__)
+  const __m128i backtick = _mm_set1_epi8('`');
+  const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
+  unsigned first_code = 0;   // 1 when the first character is a code character
+  unsigned later_codes = 0;  // non-zero when another one is, but for the last
+  unsigned outside_ascii = 0;
+  for (std::size_t at = 0; at < size; at += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
+    const std::size_t here = std::min<std::size_t>(size - at, 16);
+    const unsigned in_text = (1u << here) - 1;
+    // The name's last character is shown, a code character too.
+    const unsigned last = at + 16 >= size ? 1u << (here - 1) : 0;
+    unsigned codes = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                         _mm_cmpeq_epi8(chars, backtick), _mm_cmpeq_epi8(chars, tilde)))) &
+                     in_text & ~last;
+    if (at == 0) {
+      first_code = codes & 1;
+      codes &= ~1u;
+    }
+    later_codes |= codes;
+    // A character less 32 is above 94, as an unsigned byte, when it is no printable ASCII.
+    const auto printable = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(chars, _mm_set1_epi8(32)), _mm_set1_epi8(94)),
+                       _mm_setzero_si128())));
+    outside_ascii |= in_text & ~printable;
+  }
+  if (later_codes != 0) return CodedAtCharacters(mode, name, size, out);
+  // A code character first is taken out, and so is a code letter after it. What is taken out
+  // is printable ASCII.
+  const std::size_t start = first_code == 0 ? 0 : IsCodeLetter(name[1]) ? 2 : 1;
+  const std::size_t count = size - start;
+  for (std::size_t copied = 0; copied < count; copied += 16)
+    std::memcpy(out + copied, name + start + copied, 16);
+  return {count, outside_ascii == 0};
+#else
+  return CodedAtCharacters(mode, name, size, out);
+#endif
+}
+
 // The listing whose lines are queued to be written before the screen is next used.
 NumberedListing* queued_listing = nullptr;
 
@@ -229,17 +296,14 @@ NumberedListing::NumberedListing(std::uint8_t mode, std::string_view before, std
 }
 
 void NumberedListing::Add(std::int16_t number, std::string_view name) {
-  // At most six characters ("-32768").
-  char digits[6];
-  const auto digits_size =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
   if (!console::WorkGoesUnseen() || !runs_ || name.size() > kLongestName) {
-    AddAlone(std::string_view(digits, digits_size), name);
+    // Written now, after the lines before it.
+    Finish();
+    WriteLine(number, name);
     return;
   }
   Line& line = lines_[count_];
-  std::memcpy(line.number, digits, sizeof digits);
-  line.number_size = static_cast<std::uint8_t>(digits_size);
+  line.number = number;
   line.name_size = static_cast<std::uint8_t>(name.size());
   // Nearly every byte of a text is 14 or above, which is a glyph.
   line.plain = CopyPiece(line.name, name) == 0 || std::all_of(name.begin(), name.end(), [](char c) {
@@ -250,12 +314,6 @@ void NumberedListing::Add(std::int16_t number, std::string_view name) {
     console::QueueOutput(&WriteQueued);
   }
   if (count_ == kBatch) Write();
-}
-
-void NumberedListing::AddAlone(std::string_view number, std::string_view name) {
-  // Written now, after the lines before it.
-  Finish();
-  WriteLine(number, name);
 }
 
 void NumberedListing::Finish() {
@@ -279,13 +337,13 @@ void NumberedListing::Write() {
     at = HoldRun(at, count);
     if (at == count) break;
     const Line& line = lines_[at++];
-    WriteLine(std::string_view(line.number, line.number_size),
-              std::string_view(line.name, line.name_size));
+    WriteLine(line.number, std::string_view(line.name, line.name_size));
   }
 }
 
-void NumberedListing::WriteLine(std::string_view number, std::string_view name) const {
-  WriteCodedAtJoined(mode_, 0, 0, {before_, number, after_, name});
+void NumberedListing::WriteLine(std::int16_t number, std::string_view name) const {
+  char digits[kMostDigits];
+  WriteCodedAtJoined(mode_, 0, 0, {before_, DecimalText(number, digits), after_, name});
 }
 
 std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
@@ -296,30 +354,33 @@ std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
     return at;
   const bool as_text = console::RowsTakenAsText();
   if (as_text && held <= static_cast<std::size_t>(platform::kScreenRows - first_row)) return at;
-  // The lines that stay within their row, as far as they go.
+  // The lines that stay within their row, as far as they go: nearly every name is short
+  // enough for a number of any length.
   const std::size_t fixed = before_.size() + after_.size();
   std::size_t end = at;
-  while (end < count && lines_[end].plain &&
-         fixed + lines_[end].number_size + lines_[end].name_size <= kLongest)
-    ++end;
+  for (; end < count && lines_[end].plain; ++end) {
+    const std::size_t size = fixed + lines_[end].name_size;
+    if (size + kMostDigits > kLongest) {
+      char digits[kMostDigits];
+      if (size + DecimalText(lines_[end].number, digits).size() > kLongest) break;
+    }
+  }
   if (end == at) return at;
   if (as_text) {
     // Room for the fixed pieces' text, the number, and the name's characters and 15 more; each
     // piece is copied in whole words, of which the bytes past its end are put over by the next.
-    char shown[sizeof shown_ + sizeof(Line::number) + kLongestName + 15];
+    char shown[sizeof shown_ + kDigitsRoom + kLongestName + 15];
     char room[kLongestText];
     std::memcpy(shown, shown_, sizeof shown_);
     const char* const after = shown_ + shown_before_;
     for (std::size_t n = at; n < end; ++n) {
       const Line& line = lines_[n];
       std::size_t size = shown_before_;
-      std::memcpy(shown + size, line.number, sizeof line.number);
-      size += line.number_size;
+      size += DecimalText(line.number, shown + size).size();
       for (std::size_t copied = 0; copied < shown_after_; copied += 16)
         std::memcpy(shown + size + copied, after + copied, 16);
       size += shown_after_;
-      const ShownCharacters name =
-          CodedAtCharacters(mode_, line.name, line.name_size, shown + size);
+      const ShownCharacters name = ShownName(mode_, line.name, line.name_size, shown + size);
       size += name.count;
       std::string_view text;
       if (name.printable_ascii && shown_ascii_) {
@@ -335,15 +396,13 @@ std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
   for (std::size_t n = std::max(at, end > kKept ? end - kKept : 0); n < end; ++n) {
     const Line& line = lines_[n];
     HeldLine& slot = slots[(held + (n - at)) % kSlots];
+    char digits[kMostDigits];
     std::size_t size = 0;
-    CopyPiece(slot.text, before_);
-    size += before_.size();
-    CopyPiece(slot.text + size, std::string_view(line.number, line.number_size));
-    size += line.number_size;
-    CopyPiece(slot.text + size, after_);
-    size += after_.size();
-    CopyPiece(slot.text + size, std::string_view(line.name, line.name_size));
-    size += line.name_size;
+    for (std::string_view piece : {before_, DecimalText(line.number, digits), after_,
+                                   std::string_view(line.name, line.name_size)}) {
+      CopyPiece(slot.text + size, piece);
+      size += piece.size();
+    }
     slot.mode = mode_;
     slot.size = static_cast<std::uint8_t>(size);
   }

@@ -48,8 +48,7 @@ class NumberedListing {
   static constexpr std::size_t kBatch = 256;
 
   struct Line {
-    char number[8];
-    std::uint8_t number_size;
+    std::int16_t number;
     std::uint8_t name_size;
     // Every byte of the name is a glyph.
     bool plain;
@@ -62,9 +61,7 @@ class NumberedListing {
   // Holds the lines from `at` on, up to `count`, that need none of the steps of a line of their
   // own, as far as they go; returns where it stopped.
   std::size_t HoldRun(std::size_t at, std::size_t count);
-  void WriteLine(std::string_view number, std::string_view name) const;
-  // Takes a line that is not the next of a batch.
-  void AddAlone(std::string_view number, std::string_view name);
+  void WriteLine(std::int16_t number, std::string_view name) const;
 
   std::uint8_t mode_;
   std::string_view before_;
