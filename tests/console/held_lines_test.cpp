@@ -4,10 +4,14 @@
 // takes the rows as text must be told the same rows, by number and text, in the same order as
 // one that reads every row as it ends, and so keep the same lines.
 
+#include "console/held_lines.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -130,16 +134,25 @@ Outcome RunSteps(ScreenWatch watch, const std::function<void()>& steps) {
   return run;
 }
 
-// Runs the steps with every kind of front end against one that reads each row as it ends;
-// returns how many rows the one that takes them as text was told as text alone.
-std::size_t ExpectHeldAsDirect(const std::function<void()>& steps, const std::string& where) {
-  const Outcome direct = RunSteps(ScreenWatch::kEveryRow, steps);
+// Runs the steps with every kind of front end against the direct steps with one that reads
+// each row as it ends; returns how many rows the one that takes them as text was told as text
+// alone. Where the steps are other than the direct ones, they are also run with a front end
+// that reads each row.
+std::size_t ExpectHeldAsDirect(const std::function<void()>& direct_steps,
+                               const std::function<void()>& steps, const std::string& where,
+                               bool also_every_row) {
+  const Outcome direct = RunSteps(ScreenWatch::kEveryRow, direct_steps);
   EXPECT_TRUE(direct.rows_as_text.empty()) << where;
   std::size_t rows_as_text = 0;
-  for (ScreenWatch watch :
-       {ScreenWatch::kWaitsOnly, ScreenWatch::kWhileWorking, ScreenWatch::kRowTexts}) {
+  std::vector<ScreenWatch> watches = {ScreenWatch::kWaitsOnly, ScreenWatch::kWhileWorking,
+                                      ScreenWatch::kRowTexts};
+  if (also_every_row) watches.push_back(ScreenWatch::kEveryRow);
+  for (ScreenWatch watch : watches) {
     const std::string here = where + ", watch " + std::to_string(static_cast<int>(watch));
     const Outcome held = RunSteps(watch, steps);
+    if (watch == ScreenWatch::kEveryRow) {
+      EXPECT_EQ(held.rows, direct.rows) << here;
+    }
     ExpectSameScreens(held.screen, direct.screen, here);
     EXPECT_EQ(held.bells, direct.bells) << here;
     ExpectSameScreenLists(held.screens_at_waits, direct.screens_at_waits, here + ", waits");
@@ -152,6 +165,9 @@ std::size_t ExpectHeldAsDirect(const std::function<void()>& steps, const std::st
     }
   }
   return rows_as_text;
+}
+std::size_t ExpectHeldAsDirect(const std::function<void()>& steps, const std::string& where) {
+  return ExpectHeldAsDirect(steps, steps, where, false);
 }
 
 // A listing line as the add-on list's search writes it: number and name in their colours.
@@ -184,6 +200,138 @@ TEST(HeldLines, ListingsOfEveryLengthFromEveryStartLeaveTheScreenTheyWouldHave) 
         // Every line on a row scrolled in after the old rows is told as text.
         const int on_old_rows = platform::kScreenRows - start_row + 1;
         EXPECT_GE(static_cast<int>(as_text), count - on_old_rows) << count << ", " << start_row;
+      }
+    }
+  }
+}
+
+// A line of a numbered listing.
+struct Listed {
+  std::int16_t number;
+  std::string name;
+};
+
+// Writes the listing's lines through a NumberedListing, or each through WriteCodedAtJoined; each
+// step of `between` is taken before the line of its index.
+void WriteListing(bool batched, std::uint8_t mode, std::string_view before, std::string_view after,
+                  const std::vector<Listed>& lines,
+                  const std::map<std::size_t, std::function<void()>>& between) {
+  NumberedListing listing(mode, before, after);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto step = between.find(i); step != between.end()) step->second();
+    if (batched) {
+      listing.Add(lines[i].number, lines[i].name);
+    } else {
+      char digits[6];
+      const char* const end = std::to_chars(digits, digits + sizeof digits, lines[i].number).ptr;
+      WriteCodedAtJoined(mode, 0, 0,
+                         {before, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                          after, lines[i].name});
+    }
+  }
+  listing.Finish();
+}
+
+TEST(HeldLines, ANumberedListingLeavesWhatItsLinesWrittenOneByOneLeave) {
+  const std::vector<std::string> odd_names = {
+      "",
+      " ",
+      "abc   ",
+      "`",
+      "``",
+      "``2x",
+      "`2",
+      "`x",
+      "`2Game `",
+      "~4on blue",
+      "a~",
+      "`%Red ~4Dragon`@!`^X",
+      "`2x`",
+      "\xdb\xb0 block",
+      "`2\x01 smile ",
+      "ring\a",
+      "two\nrows",
+      std::string(60, 'n'),
+      "`2" + std::string(61, 'n'),
+      std::string(62, 'n'),
+      std::string(63, 'n'),
+      std::string(64, 'n'),
+      std::string(65, 'n'),
+      std::string(79, 'x'),
+      std::string(300, 'y'),
+  };
+  std::vector<Listed> plain;
+  for (int n = 1; n <= 600; ++n)
+    plain.push_back({static_cast<std::int16_t>(n), "`2Game number " + std::to_string(n * 7)});
+  // Numbers across their carries, the 16-bit wrap and jumps, each with a short name.
+  std::vector<Listed> numbers;
+  for (int first : {7, 97, 997, 9997, 32760, -32768, -12, 40})
+    for (int n = first; n < first + 9; ++n)
+      numbers.push_back({static_cast<std::int16_t>(n), "`#x"});
+  for (int n : {5, 3, 3, 100, 0, 1, -1, 0})
+    numbers.push_back({static_cast<std::int16_t>(n), "`#y"});
+  // Backgrounds that differ from line to line, which the line before those on the screen
+  // leaves to the blank row.
+  std::vector<Listed> backgrounds;
+  for (int n = 1; n <= 600; ++n)
+    backgrounds.push_back({static_cast<std::int16_t>(n),
+                           "`2Game ~" + std::to_string(n % 7) + "number " + std::to_string(n)});
+  std::vector<Listed> odd;
+  for (int n = 0; n < 400; ++n)
+    odd.push_back({static_cast<std::int16_t>(n % 3 == 0 ? -32768 + n : 9990 + n),
+                   odd_names[static_cast<std::size_t>(n) % odd_names.size()]});
+  struct Case {
+    std::string name;
+    std::uint8_t mode;
+    std::string before;
+    std::string after;
+    const std::vector<Listed>& lines;
+  };
+  const std::vector<Case> cases = {
+      {"plain names past a batch", 1, "  `#(`%", "`#)`2 ", plain},
+      {"backgrounds", 1, "  `#(`%", "`#)`2 ", backgrounds},
+      {"numbers", 1, "  `#(`%", "`#)`2 ", numbers},
+      {"names of every kind", 1, "  `#(`%", "`#)`2 ", odd},
+      {"without tilde codes", 0, "  `#(`%", "`#)`2 ", odd},
+      {"tilde codes in mode 2", 2, "  `#(`%", "`#)`2 ", odd},
+      {"pieces that end with a code character", 1, "`", "~", odd},
+      {"glyphs beyond ASCII in the pieces", 1, "\xdb(", ")~1 ", odd},
+      {"pieces with blanks at the ends", 1, " ", "   ", odd},
+      {"no pieces", 1, "", "", odd},
+  };
+  // Steps between the lines that use the screen, or write a line of their own: also while
+  // lines are held and others taken after them (after a line of its own, and after the first
+  // whole batch).
+  const std::map<std::size_t, std::function<void()>> between = {
+      {30, Look},
+      {100, [] { WriteCoded("`4between"); }},
+      {200, [] { ListingLine(7, "`3alone"); }},
+      {210, [] { ListingLine(8, "`3alone"); }},
+      {215, Look},
+      {370, [] { ListingLine(9, "`3alone"); }},
+      {380, [] { console::CurrentScreen(); }},
+      {390, Look},
+      {391, Look},
+      {450, [] { console::MoveCursor(1, 3); }},
+  };
+  for (const Case& c : cases) {
+    for (int start_row : {1, 10, 25}) {
+      for (int start_column : {1, 40}) {
+        const auto steps = [&](bool batched) {
+          return [&, batched] {
+            console::SetBackground(3);
+            console::ClearScreen();
+            for (int row = 1; row <= platform::kScreenRows; row += 2)
+              WriteCodedAt(1, 2, static_cast<std::uint8_t>(row), "~4`%old row~1 text");
+            console::MoveCursor(start_column, start_row);
+            WriteListing(batched, c.mode, c.before, c.after, c.lines, between);
+            WriteCoded("`4after");
+          };
+        };
+        ExpectHeldAsDirect(steps(false), steps(true),
+                           c.name + ", row " + std::to_string(start_row) + ", column " +
+                               std::to_string(start_column),
+                           true);
       }
     }
   }
