@@ -12,6 +12,7 @@
 #include "lord_test_support.h"
 #include "platform/pc/console.h"
 #include "state/program_state.h"
+#include "support/host_commands.h"
 #include "support/lock_watch.h"
 #include "support/program_fixture.h"
 #include "support/test_front_end.h"
@@ -225,6 +226,62 @@ TEST_F(AddOnListTest, ListNameFollowsTheCurrentLordPath) {
   ASSERT_EQ(Run([&] { found = FindIgmEntry(); }), std::nullopt);
   EXPECT_TRUE(found);
   EXPECT_EQ(ThirdPartyFile.str(), "C:\\GAMES\\LORD2\\3RDPARTY.DAT");
+}
+
+// A read that fails part-way through the list ends the program with the run-time error, after
+// the listing lines of every entry read before it, in order, as each entry is listed as it is
+// read. The read is failed by strace in a process of its own, with the commands' front end:
+// every read of the list after its first block.
+TEST_F(AddOnListTest, AReadThatFailsPartWayEndsTheSearchAfterTheEntriesReadBeforeIt) {
+  const std::string strace = testing_support::FindProgram("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  constexpr std::size_t kBlock = 1 << 16;
+  std::string bytes = kHeader;
+  // The listing lines of the entries whose name line ends before the first block does: the
+  // reader gives a line once it has seen the byte after its CR.
+  std::vector<std::string> before_failure;
+  for (int n = 1; bytes.size() < 3 * kBlock; ++n) {
+    bytes += "C:\\DOORS\\G.EXE *\r\n`2Game " + std::to_string(n);
+    if (bytes.size() + 1 < kBlock)
+      before_failure.push_back("  (" + std::to_string(n) + ") Game " + std::to_string(n));
+    bytes += "\r\n";
+  }
+  tree.WriteFile(kList, bytes);
+  const std::string helper = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/list_search";
+  const std::string log = tree.root() + "/LOG.TXT";
+  // Leak checking needs ptrace, which strace holds.
+  const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
+  const std::vector<std::string> argv = {strace,
+                                         "-qq",
+                                         "-o",
+                                         "/dev/null",
+                                         "-P",
+                                         tree.Host(kList),
+                                         "-e",
+                                         "trace=read",
+                                         "-e",
+                                         "inject=read:error=EIO:when=2+",
+                                         helper,
+                                         tree.root(),
+                                         "C:\\DOORS\\LORD\\"};
+  const testing_support::CommandResult run = testing_support::RunCommand(argv, log, "", env);
+  std::filesystem::remove(log);
+  EXPECT_EQ(run.status, 100) << run.output;
+  // The run-time error leaves the list's lock, to be broken later as stale.
+  EXPECT_EQ(LocksLeft(tree.root()), std::vector<std::string>{"3RDPARTY.DAX"});
+  std::filesystem::remove(tree.Host("DOORS/LORD/3RDPARTY.DAX"));
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < run.output.size();) {
+    const std::size_t end = run.output.find('\n', at);
+    rows.push_back(run.output.substr(at, end - at));
+    at = end == std::string::npos ? run.output.size() : end + 1;
+  }
+  // The search's four rows, the listing lines, and then the error.
+  ASSERT_GT(rows.size(), 4 + before_failure.size()) << run.output;
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.begin() + 4 + before_failure.size()),
+            before_failure);
+  EXPECT_EQ(rows[4 + before_failure.size()],
+            "Runtime error 100 at FindIgmEntry C:\\DOORS\\LORD\\3RDPARTY.DAT.");
 }
 
 TEST(IgmProgramLine, IsTheWholeLineInEitherAcceptedForm) {
