@@ -226,35 +226,40 @@ bool IsCodeLetter(char c) {
 // in a pass over it sixteen bytes at a time that looks for code characters alone.
 ShownCharacters ShownName(std::uint8_t mode, const char* name, std::size_t size, char* out) {
 #if defined(__SSE2__)
+  if (size == 0) return {0, true};
   const __m128i backtick = _mm_set1_epi8('`');
   const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
-  unsigned first_code = 0;   // 1 when the first character is a code character
-  unsigned later_codes = 0;  // non-zero when another one is, but for the last
-  unsigned outside_ascii = 0;
-  for (std::size_t at = 0; at < size; at += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
-    const std::size_t here = std::min<std::size_t>(size - at, 16);
-    const unsigned in_text = (1u << here) - 1;
-    // The name's last character is shown, a code character too.
-    const unsigned last = at + 16 >= size ? 1u << (here - 1) : 0;
-    unsigned codes = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                         _mm_cmpeq_epi8(chars, backtick), _mm_cmpeq_epi8(chars, tilde)))) &
-                     in_text & ~last;
-    if (at == 0) {
-      first_code = codes & 1;
-      codes &= ~1u;
-    }
-    later_codes |= codes;
-    // A character less 32 is above 94, as an unsigned byte, when it is no printable ASCII.
-    const auto printable = static_cast<unsigned>(_mm_movemask_epi8(
+  // The code characters among sixteen bytes, and the bytes that are no printable ASCII (a
+  // character less 32 is then above 94, as an unsigned byte): a bit for each.
+  const auto codes_in = [&](__m128i chars) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chars, backtick), _mm_cmpeq_epi8(chars, tilde))));
+  };
+  const auto outside_ascii_in = [](__m128i chars) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(chars, _mm_set1_epi8(32)), _mm_set1_epi8(94)),
                        _mm_setzero_si128())));
-    outside_ascii |= in_text & ~printable;
+  };
+  // The code characters but the first character, and but the last, which is shown.
+  unsigned later_codes = 0;
+  unsigned outside_ascii = 0;
+  unsigned not_first = ~1u;
+  std::size_t at = 0;
+  for (; size - at > 16; at += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
+    later_codes |= codes_in(chars) & not_first;
+    outside_ascii |= outside_ascii_in(chars) & 0xffff;
+    not_first = ~0u;
   }
+  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
+  const auto here = static_cast<unsigned>(size - at);
+  later_codes |= codes_in(chars) & not_first & ((1u << (here - 1)) - 1);
+  outside_ascii |= outside_ascii_in(chars) & ((1u << here) - 1);
   if (later_codes != 0) return CodedAtCharacters(mode, name, size, out);
-  // A code character first is taken out, and so is a code letter after it. What is taken out
-  // is printable ASCII.
-  const std::size_t start = first_code == 0 ? 0 : IsCodeLetter(name[1]) ? 2 : 1;
+  // A code character first, unless it is the last, is taken out, and so is a code letter after
+  // it. What is taken out is printable ASCII.
+  const bool first_code = size > 1 && (name[0] == '`' || (mode != 0 && name[0] == '~'));
+  const std::size_t start = !first_code ? 0 : IsCodeLetter(name[1]) ? 2 : 1;
   const std::size_t count = size - start;
   for (std::size_t copied = 0; copied < count; copied += 16)
     std::memcpy(out + copied, name + start + copied, 16);
@@ -263,6 +268,59 @@ ShownCharacters ShownName(std::uint8_t mode, const char* name, std::size_t size,
   return CodedAtCharacters(mode, name, size, out);
 #endif
 }
+
+// The decimal texts of numbers that nearly always follow one another, each made from the one
+// before where it is one more.
+class DecimalCounter {
+ public:
+  // Writes the number's decimal text at `out`, which has room for kDigitsRoom bytes; returns
+  // its length.
+  std::size_t Text(std::int16_t number, char* out) {
+    if (number != last_ + 1 || !(number > 0 ? Increment() : number < 0 && Decrement()))
+      size_ = DecimalText(number, digits_).size();
+    last_ = number;
+    std::memcpy(out, digits_, kDigitsRoom);
+    return size_;
+  }
+
+ private:
+  // Adds one to the digits of a number above 0; false when the sum has one digit more.
+  bool Increment() {
+    for (std::size_t at = size_; at-- > 0;) {
+      if (digits_[at] != '9') {
+        ++digits_[at];
+        return true;
+      }
+      digits_[at] = '0';
+    }
+    return false;
+  }
+  // Takes one from the digits of a number below -1, after its minus sign; false when the
+  // difference has one digit less.
+  bool Decrement() {
+    for (std::size_t at = size_; --at > 0;) {
+      if (digits_[at] != '0') {
+        --digits_[at];
+        return digits_[1] != '0';
+      }
+      digits_[at] = '9';
+    }
+    return false;
+  }
+
+  int last_ = -2;
+  char digits_[kDigitsRoom] = {};
+  std::size_t size_ = 0;
+};
+
+// The characters that the rows of a listing's batch show, as its lines are held.
+struct RunRow {
+  std::uint8_t count;
+  bool printable_ascii;
+  // Room for a held line's characters, and for the whole words in which they are copied.
+  char chars[kLongest + 48];
+};
+std::array<RunRow, NumberedListing::kBatch> run_rows;
 
 // The listing whose lines are queued to be written before the screen is next used.
 NumberedListing* queued_listing = nullptr;
@@ -346,6 +404,44 @@ void NumberedListing::WriteLine(std::int16_t number, std::string_view name) cons
   WriteCodedAtJoined(mode_, 0, 0, {before_, DecimalText(number, digits), after_, name});
 }
 
+void NumberedListing::TellRowTexts(std::size_t at, std::size_t end) const {
+  // The rows' characters are all made before any is told, in a loop of their own.
+  const std::uint8_t mode = mode_;
+  const std::size_t shown_before = shown_before_;
+  const std::size_t shown_after = shown_after_;
+  const char* const after = shown_ + shown_before;
+  DecimalCounter counter;
+  for (std::size_t n = at; n < end; ++n) {
+    const Line& line = lines_[n];
+    char* const shown = run_rows[n].chars;
+    // Each piece is copied in whole words, of which the bytes past its end are put over by the
+    // next.
+    for (std::size_t copied = 0; copied < shown_before; copied += 16)
+      std::memcpy(shown + copied, shown_ + copied, 16);
+    std::size_t size = shown_before;
+    size += counter.Text(line.number, shown + size);
+    for (std::size_t copied = 0; copied < shown_after; copied += 16)
+      std::memcpy(shown + size + copied, after + copied, 16);
+    size += shown_after;
+    const ShownCharacters name = ShownName(mode, line.name, line.name_size, shown + size);
+    run_rows[n].count = static_cast<std::uint8_t>(size + name.count);
+    run_rows[n].printable_ascii = name.printable_ascii;
+  }
+  char room[kLongestText];
+  for (std::size_t n = at; n < end; ++n) {
+    const char* const chars = run_rows[n].chars;
+    std::size_t size = run_rows[n].count;
+    std::string_view text;
+    if (run_rows[n].printable_ascii && shown_ascii_) {
+      while (size > 0 && chars[size - 1] == ' ') --size;
+      text = std::string_view(chars, size);
+    } else {
+      text = platform::PlainText(chars, size, room);
+    }
+    console::TellRowText(platform::kScreenRows, text);
+  }
+}
+
 std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
   // The steps that tell whether a line is held and where it goes are alike for the lines of
   // the run: each starts in column 1 after a held line, and where rows are taken as text, on
@@ -366,32 +462,7 @@ std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
     }
   }
   if (end == at) return at;
-  if (as_text) {
-    // Room for the fixed pieces' text, the number, and the name's characters and 15 more; each
-    // piece is copied in whole words, of which the bytes past its end are put over by the next.
-    char shown[sizeof shown_ + kDigitsRoom + kLongestName + 15];
-    char room[kLongestText];
-    std::memcpy(shown, shown_, sizeof shown_);
-    const char* const after = shown_ + shown_before_;
-    for (std::size_t n = at; n < end; ++n) {
-      const Line& line = lines_[n];
-      std::size_t size = shown_before_;
-      size += DecimalText(line.number, shown + size).size();
-      for (std::size_t copied = 0; copied < shown_after_; copied += 16)
-        std::memcpy(shown + size + copied, after + copied, 16);
-      size += shown_after_;
-      const ShownCharacters name = ShownName(mode_, line.name, line.name_size, shown + size);
-      size += name.count;
-      std::string_view text;
-      if (name.printable_ascii && shown_ascii_) {
-        while (size > 0 && shown[size - 1] == ' ') --size;
-        text = std::string_view(shown, size);
-      } else {
-        text = platform::PlainText(shown, size, room);
-      }
-      console::TellRowText(platform::kScreenRows, text);
-    }
-  }
+  if (as_text) TellRowTexts(at, end);
   // Of the lines held, only the last kKept are ever drawn: only they go into the ring.
   for (std::size_t n = std::max(at, end > kKept ? end - kKept : 0); n < end; ++n) {
     const Line& line = lines_[n];

@@ -41,12 +41,13 @@ class NumberedListing {
   // Writes the lines taken and not yet written.
   void Finish();
 
- private:
-  // The longest name kept for a batch: any longer one makes a line too long to be held.
-  static constexpr std::size_t kLongestName = platform::kScreenColumns - 2;
+ public:
   // Lines taken before they are written.
   static constexpr std::size_t kBatch = 256;
 
+ private:
+  // The longest name kept for a batch: any longer one makes a line too long to be held.
+  static constexpr std::size_t kLongestName = platform::kScreenColumns - 2;
   struct Line {
     std::int16_t number;
     std::uint8_t name_size;
@@ -62,6 +63,8 @@ class NumberedListing {
   // own, as far as they go; returns where it stopped.
   std::size_t HoldRun(std::size_t at, std::size_t count);
   void WriteLine(std::int16_t number, std::string_view name) const;
+  // Tells the rows of the lines from `at` to `end`, held on the last row, as text.
+  void TellRowTexts(std::size_t at, std::size_t end) const;
 
   std::uint8_t mode_;
   std::string_view before_;

@@ -233,6 +233,8 @@ void WriteListing(bool batched, std::uint8_t mode, std::string_view before, std:
 }
 
 TEST(HeldLines, ANumberedListingLeavesWhatItsLinesWrittenOneByOneLeave) {
+  // Names of every kind; those that make a line that must be written at once, after which
+  // the rows are written anew, come seldom, so that runs of held lines go on long.
   const std::vector<std::string> odd_names = {
       "",
       " ",
@@ -249,23 +251,23 @@ TEST(HeldLines, ANumberedListingLeavesWhatItsLinesWrittenOneByOneLeave) {
       "`2x`",
       "\xdb\xb0 block",
       "`2\x01 smile ",
-      "ring\a",
-      "two\nrows",
+      "`2Game of seventeen \xb0 and more",
+      "\xdb and sixteen more characters",
       std::string(60, 'n'),
       "`2" + std::string(61, 'n'),
       std::string(62, 'n'),
       std::string(63, 'n'),
       std::string(64, 'n'),
       std::string(65, 'n'),
-      std::string(79, 'x'),
-      std::string(300, 'y'),
   };
+  const std::vector<std::string> written_at_once = {"ring\a", "two\nrows", std::string(79, 'x'),
+                                                    std::string(300, 'y')};
   std::vector<Listed> plain;
   for (int n = 1; n <= 600; ++n)
     plain.push_back({static_cast<std::int16_t>(n), "`2Game number " + std::to_string(n * 7)});
   // Numbers across their carries, the 16-bit wrap and jumps, each with a short name.
   std::vector<Listed> numbers;
-  for (int first : {7, 97, 997, 9997, 32760, -32768, -12, 40})
+  for (int first : {7, 97, 997, 9997, 32760, -32768, -12, -101, -1001, -3, 40})
     for (int n = first; n < first + 9; ++n)
       numbers.push_back({static_cast<std::int16_t>(n), "`#x"});
   for (int n : {5, 3, 3, 100, 0, 1, -1, 0})
@@ -277,9 +279,11 @@ TEST(HeldLines, ANumberedListingLeavesWhatItsLinesWrittenOneByOneLeave) {
     backgrounds.push_back({static_cast<std::int16_t>(n),
                            "`2Game ~" + std::to_string(n % 7) + "number " + std::to_string(n)});
   std::vector<Listed> odd;
-  for (int n = 0; n < 400; ++n)
+  for (int n = 0; n < 600; ++n)
     odd.push_back({static_cast<std::int16_t>(n % 3 == 0 ? -32768 + n : 9990 + n),
-                   odd_names[static_cast<std::size_t>(n) % odd_names.size()]});
+                   n % 97 == 96
+                       ? written_at_once[static_cast<std::size_t>(n / 97) % written_at_once.size()]
+                       : odd_names[static_cast<std::size_t>(n) % odd_names.size()]});
   struct Case {
     std::string name;
     std::uint8_t mode;
