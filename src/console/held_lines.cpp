@@ -313,6 +313,29 @@ class DecimalCounter {
   std::size_t size_ = 0;
 };
 
+// Copies the name to `to` as CopyPiece does; true when one of its bytes is below 14. A name of
+// sixteen bytes or more is copied sixteen at a time, the last sixteen overlapping those before.
+bool CopyName(char* to, std::string_view name) {
+#if defined(__SSE2__)
+  const std::size_t size = name.size();
+  if (size >= 16) {
+    const char* const from = name.data();
+    const __m128i below = _mm_set1_epi8(13);
+    unsigned low = 0;
+    const auto copy = [&](std::size_t at) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), chars);
+      low |= static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chars, below), chars)));
+    };
+    for (std::size_t at = 0; at + 16 < size; at += 16) copy(at);
+    copy(size - 16);
+    return low != 0;
+  }
+#endif
+  return CopyPiece(to, name) != 0;
+}
+
 // The characters that the rows of a listing's batch show, as its lines are held.
 struct RunRow {
   std::uint8_t count;
@@ -364,9 +387,9 @@ void NumberedListing::Add(std::int16_t number, std::string_view name) {
   line.number = number;
   line.name_size = static_cast<std::uint8_t>(name.size());
   // Nearly every byte of a text is 14 or above, which is a glyph.
-  line.plain = CopyPiece(line.name, name) == 0 || std::all_of(name.begin(), name.end(), [](char c) {
-                 return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
-               });
+  line.plain = !CopyName(line.name, name) || std::all_of(name.begin(), name.end(), [](char c) {
+    return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
+  });
   if (count_++ == 0) {
     queued_listing = this;
     console::QueueOutput(&WriteQueued);

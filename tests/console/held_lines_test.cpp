@@ -253,6 +253,11 @@ TEST(HeldLines, ANumberedListingLeavesWhatItsLinesWrittenOneByOneLeave) {
       "`2\x01 smile ",
       "`2Game of seventeen \xb0 and more",
       "\xdb and sixteen more characters",
+      std::string(15, 'o'),
+      std::string(16, 'p'),
+      std::string(17, 'q'),
+      std::string(32, 'r'),
+      std::string(33, 's'),
       std::string(60, 'n'),
       "`2" + std::string(61, 'n'),
       std::string(62, 'n'),
@@ -260,7 +265,11 @@ TEST(HeldLines, ANumberedListingLeavesWhatItsLinesWrittenOneByOneLeave) {
       std::string(64, 'n'),
       std::string(65, 'n'),
   };
-  const std::vector<std::string> written_at_once = {"ring\a", "two\nrows", std::string(79, 'x'),
+  const std::vector<std::string> written_at_once = {"ring\a",
+                                                    "two\nrows",
+                                                    "a name of more than sixteen\a",
+                                                    "\b and more than sixteen bytes",
+                                                    std::string(79, 'x'),
                                                     std::string(300, 'y')};
   std::vector<Listed> plain;
   for (int n = 1; n <= 600; ++n)
