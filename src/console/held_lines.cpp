@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,6 +212,7 @@ std::string_view DecimalText(std::int16_t number, char* digits) {
                                            digits)};
 }
 
+#if defined(__SSE2__)
 // Whether the character is a code letter: 0 to 9, !, #, $, %, @ and ^.
 bool IsCodeLetter(char c) {
   constexpr std::uint64_t kLetters =
@@ -220,6 +222,7 @@ bool IsCodeLetter(char c) {
   const unsigned from_blank = static_cast<unsigned char>(c) - 32u;
   return from_blank < 64 && ((kLetters >> from_blank) & 1) != 0;
 }
+#endif
 
 // CodedAtCharacters(mode, name, size, out), with the same needs. Nearly every name holds no
 // code character, or just one that it starts with: its characters are then one run of it, found
@@ -298,6 +301,7 @@ class DecimalCounter {
   // Takes one from the digits of a number below -1, after its minus sign; false when the
   // difference has one digit less.
   bool Decrement() {
+    if (size_ < 2) return false;
     for (std::size_t at = size_; --at > 0;) {
       if (digits_[at] != '0') {
         --digits_[at];
@@ -308,7 +312,8 @@ class DecimalCounter {
     return false;
   }
 
-  int last_ = -2;
+  // No number's: the first is made whole.
+  int last_ = std::numeric_limits<int>::min();
   char digits_[kDigitsRoom] = {};
   std::size_t size_ = 0;
 };
