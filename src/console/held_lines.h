@@ -41,7 +41,6 @@ class NumberedListing {
   // Writes the lines taken and not yet written.
   void Finish();
 
- public:
   // Lines taken before they are written.
   static constexpr std::size_t kBatch = 256;
 

@@ -184,9 +184,10 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
 
   LockFile(ThirdPartyFile);
   ListReader list(ThirdPartyFile, "FindIgmEntry");
-  // The listing line is written from its pieces, without a text made for it: a list may hold
-  // millions of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText
-  // writes it, "`#)`2 " and the name line.
+  // The listing line is written from its pieces, without a text made for it, and where nobody
+  // looks at the screen between two lines, a batch of lines at a time: a list may hold millions
+  // of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText writes it,
+  // "`#)`2 " and the name line.
   NumberedListing listing(1, "  `#(`%", "`#)`2 ");
   list.VisitLines([&](const ListLine& line) {
     switch (line.role) {
