@@ -34,6 +34,20 @@ constexpr std::string_view kHeader[] = {
     ";(YES, TWO LINES ARE NEEDED FOR EACH APP)",
 };
 
+// The bits set in the word. Where the machine has no instruction for it (x86-64 at its base
+// level) the library's count is a call, which a scan of every 64 bytes of a list would pay for
+// each: there it is counted in a few steps in place.
+int BitsSet(std::uint64_t word) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+  word -= (word >> 1) & 0x5555555555555555;
+  word = (word & 0x3333333333333333) + ((word >> 2) & 0x3333333333333333);
+  word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<int>((word * 0x0101010101010101) >> 56);
+#else
+  return std::popcount(word);
+#endif
+}
+
 bool IsProgramLineOf(std::string_view line, std::string_view directory) {
   return line.size() == directory.size() + kIgmProgramName.size() && line.starts_with(directory) &&
          line.ends_with(kIgmProgramName);
@@ -128,7 +142,7 @@ ListCheck CheckList(std::string_view name, std::string_view routine) {
         else
           check.igm_name_line = std::string(name.substr(0, kListLineLength));
       }
-      entry_lines_seen += std::popcount(entry_lines);
+      entry_lines_seen += BitsSet(entry_lines);
       pairing.Take(entry_lines);
     }
   }
