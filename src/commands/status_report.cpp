@@ -87,7 +87,9 @@ void ReadListByLines(StatusFacts& facts) {
 // another's lock. A list written anew replaces the old one whole, so the read sees the one or
 // the other.
 void ReadList(StatusFacts& facts) {
-  const ListCheck check = CheckList(facts.list.name, "status");
+  // The name as the line-by-line pass below opens it.
+  const Text255 name = facts.list.name;
+  const ListCheck check = CheckList(name.view(), "status");
   if (check.igm_name_line_long) {
     // Read again whole, every fact from the one pass: the list may have changed meanwhile.
     ReadListByLines(facts);

@@ -54,7 +54,7 @@ bool rows_told = false;
 bool work_unseen = false;
 void (*queued_output)() = nullptr;
 void (*held_under_queue)() = nullptr;
-void WriteQueuedOutput() {
+void WriteQueued() {
   void (*const write)() = queued_output;
   held_output = held_under_queue;
   queued_output = nullptr;
@@ -64,8 +64,8 @@ void WriteQueuedOutput() {
 void DrawHeldOutput() {
   // Output queued is written first, as it would have been written when it was taken; it may
   // leave output held.
-  if (held_output == &WriteQueuedOutput) {
-    WriteQueuedOutput();
+  if (held_output == &WriteQueued) {
+    WriteQueued();
     if (held_output == nullptr) return;
   }
   void (*const draw)() = held_output;
@@ -114,7 +114,7 @@ void HoldOutput(void (*draw)()) {
 void QueueOutput(void (*write)()) {
   detail::held_under_queue = detail::held_output;
   detail::queued_output = write;
-  detail::held_output = &detail::WriteQueuedOutput;
+  detail::held_output = &detail::WriteQueued;
 }
 
 void UnqueueOutput() {

@@ -40,10 +40,10 @@ extern bool rows_as_text;
 // kRowTexts).
 extern bool work_unseen;
 // The writer of output taken to be written later (see QueueOutput), and the held output that
-// held_output stood for before it: while output is queued, held_output is WriteQueuedOutput.
+// held_output stood for before it: while output is queued, held_output is WriteQueued.
 extern void (*queued_output)();
 extern void (*held_under_queue)();
-void WriteQueuedOutput();
+void WriteQueued();
 // True while the rows that end were told to the front end already, as text, as the output
 // that ends them was held back: they are not told again.
 extern bool rows_told;
@@ -101,7 +101,7 @@ inline bool OutputQueued() {
 void UnqueueOutput();
 // Writes the queued output now, if any, and leaves what is held back held.
 inline void WriteQueuedOutput() {
-  if (OutputQueued()) detail::WriteQueuedOutput();
+  if (OutputQueued()) detail::WriteQueued();
 }
 
 Screen& CurrentScreen();
