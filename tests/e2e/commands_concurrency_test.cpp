@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/commands_test_support.h"
@@ -42,27 +41,26 @@ struct RunAnswer {
 // Starts every command line at once and waits for them all.
 std::vector<RunAnswer> RunAtOnce(const std::string& root,
                                  const std::vector<std::vector<std::string>>& commands) {
-  std::vector<RunAnswer> answers(commands.size());
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    threads.emplace_back([&, i] {
-      std::vector<std::string> args = commands[i];
-      args.push_back("--json");
-      const BatchResult result = RunInSampleTree(root, "", args);
-      RunAnswer& answer = answers[i];
-      answer.status = result.status;
-      answer.errors = result.errors;
-      try {
-        const Json json = testing_support::ParseJson(result.output);
-        answer.result = json["result"].text;
-        answer.changed = json["changed"].boolean;
-        answer.installed_before = json["installed_before"].boolean;
-      } catch (const std::exception& error) {
-        answer.result = std::string("unreadable answer: ") + error.what() + "\n" + result.output;
-      }
-    });
+  std::vector<testing_support::BatchRun> runs;
+  for (std::vector<std::string> args : commands) {
+    args.push_back("--json");
+    runs.push_back(testing_support::SampleTreeRun(root, "", std::move(args)));
   }
-  for (std::thread& thread : threads) thread.join();
+  const std::vector<BatchResult> results = testing_support::RunBatches(runs);
+  std::vector<RunAnswer> answers(results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    RunAnswer& answer = answers[i];
+    answer.status = results[i].status;
+    answer.errors = results[i].errors;
+    try {
+      const Json json = testing_support::ParseJson(results[i].output);
+      answer.result = json["result"].text;
+      answer.changed = json["changed"].boolean;
+      answer.installed_before = json["installed_before"].boolean;
+    } catch (const std::exception& error) {
+      answer.result = std::string("unreadable answer: ") + error.what() + "\n" + results[i].output;
+    }
+  }
   return answers;
 }
 

@@ -65,9 +65,33 @@ std::string PrintedScreen(std::vector<std::string> rows) {
   return joined;
 }
 
-BatchResult RunBatch(const BatchRun& run) {
+namespace {
+
+// A run started and not yet collected: its process, the ends of its pipes that stay here, the
+// keys still to send and what it has printed so far.
+struct StartedRun {
+  pid_t pid = -1;
+  int in_fd = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+  const std::string* keys = nullptr;
+  std::size_t written = 0;
+  std::chrono::steady_clock::time_point deadline;
+  BatchResult result;
+};
+
+// Makes a pipe whose ends are closed on exec: a run started beside others holds no end of
+// theirs, so that each sees its input end, and each reader its output's end, when its own run
+// does.
+void MakePipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+}
+
+StartedRun Start(const BatchRun& run) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+  MakePipe(in_pipe);
+  MakePipe(out_pipe);
+  MakePipe(err_pipe);
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
@@ -79,23 +103,23 @@ BatchResult RunBatch(const BatchRun& run) {
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  // Everything the child needs is made before the fork: a test that starts runs from several
-  // threads may fork while another thread holds the allocator's lock, and a child that
-  // allocated would wait for it for ever.
+  // Everything the child needs is made before the fork, and the child calls nothing but what
+  // is safe in a child of a process with threads (a test's helper may run one).
   std::vector<std::string> words = {run.program};
   words.insert(words.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  pid_t pid = fork();
+  const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // dup2 leaves the standard handles open across the exec; every pipe end is closed by it.
+    // A broken pipe ends the program as it would started from a shell.
+    signal(SIGPIPE, SIG_DFL);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-      close(fd);
     if (!run.working_directory.empty() && chdir(run.working_directory.c_str()) != 0) _exit(126);
     execve(words[0].c_str(), argv.data(), envp.data());
     _exit(127);
@@ -103,57 +127,97 @@ BatchResult RunBatch(const BatchRun& run) {
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  signal(SIGPIPE, SIG_IGN);
 
-  BatchResult result;
-  std::size_t written = 0;
-  int in_fd = in_pipe[1];
+  StartedRun started;
+  started.pid = pid;
+  started.in_fd = in_pipe[1];
+  started.out_fd = out_pipe[0];
+  started.err_fd = err_pipe[0];
+  started.keys = &run.keys;
+  started.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
   if (run.keys.empty()) {
-    close(in_fd);
-    in_fd = -1;
+    close(started.in_fd);
+    started.in_fd = -1;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
-  bool out_open = true, err_open = true;
-  while (out_open || err_open) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      break;
+  return started;
+}
+
+void CloseHandle(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Sends keys and reads output of every run until each has closed its output or passed its
+// deadline (it is then killed), then collects each run's exit status.
+void Collect(std::vector<StartedRun>& runs) {
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<StartedRun*> owners;
+    const auto now = std::chrono::steady_clock::now();
+    for (StartedRun& run : runs) {
+      if (run.out_fd < 0 && run.err_fd < 0) continue;
+      if (now > run.deadline) {
+        kill(run.pid, SIGKILL);
+        CloseHandle(run.out_fd);
+        CloseHandle(run.err_fd);
+        continue;
+      }
+      for (int fd : {run.out_fd, run.err_fd}) {
+        if (fd < 0) continue;
+        fds.push_back({fd, POLLIN, 0});
+        owners.push_back(&run);
+      }
+      if (run.in_fd >= 0) {
+        fds.push_back({run.in_fd, POLLOUT, 0});
+        owners.push_back(&run);
+      }
     }
-    pollfd fds[3];
-    int n = 0;
-    if (out_open) fds[n++] = {out_pipe[0], POLLIN, 0};
-    if (err_open) fds[n++] = {err_pipe[0], POLLIN, 0};
-    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    if (poll(fds, n, 200) <= 0) continue;
-    for (int i = 0; i < n; ++i) {
+    if (fds.empty()) break;
+    if (poll(fds.data(), fds.size(), 200) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
-      if (fds[i].fd == in_fd) {
-        ssize_t w = write(in_fd, run.keys.data() + written, run.keys.size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        if (w < 0 || written == run.keys.size()) {
-          close(in_fd);
-          in_fd = -1;
-        }
+      StartedRun& run = *owners[i];
+      if (fds[i].fd == run.in_fd) {
+        const std::string& keys = *run.keys;
+        ssize_t w = write(run.in_fd, keys.data() + run.written, keys.size() - run.written);
+        if (w > 0) run.written += static_cast<std::size_t>(w);
+        if (w < 0 || run.written == keys.size()) CloseHandle(run.in_fd);
         continue;
       }
       char buf[65536];
-      ssize_t r = read(fds[i].fd, buf, sizeof buf);
-      bool is_out = fds[i].fd == out_pipe[0];
+      const ssize_t r = read(fds[i].fd, buf, sizeof buf);
+      const bool is_out = fds[i].fd == run.out_fd;
       if (r <= 0) {
-        (is_out ? out_open : err_open) = false;
+        CloseHandle(is_out ? run.out_fd : run.err_fd);
       } else {
-        (is_out ? result.output : result.errors).append(buf, static_cast<std::size_t>(r));
+        (is_out ? run.result.output : run.result.errors).append(buf, static_cast<std::size_t>(r));
       }
     }
   }
-  if (in_fd >= 0) close(in_fd);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.screens = SplitScreens(result.output);
-  return result;
+  for (StartedRun& run : runs) {
+    CloseHandle(run.in_fd);
+    int status = 0;
+    waitpid(run.pid, &status, 0);
+    run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.result.screens = SplitScreens(run.result.output);
+  }
+}
+
+}  // namespace
+
+std::vector<BatchResult> RunBatches(const std::vector<BatchRun>& runs) {
+  signal(SIGPIPE, SIG_IGN);
+  std::vector<StartedRun> started;
+  started.reserve(runs.size());
+  for (const BatchRun& run : runs) started.push_back(Start(run));
+  Collect(started);
+  std::vector<BatchResult> results;
+  for (StartedRun& run : started) results.push_back(std::move(run.result));
+  return results;
+}
+
+BatchResult RunBatch(const BatchRun& run) {
+  return std::move(RunBatches({run}).front());
 }
 
 BatchResult RunBatch(const std::string& program, const std::string& directory,

@@ -27,6 +27,9 @@ struct BatchRun {
 };
 
 BatchResult RunBatch(const BatchRun& run);
+// The runs all started at once, one after the other from the calling thread, then waited for
+// together: the results in the runs' order.
+std::vector<BatchResult> RunBatches(const std::vector<BatchRun>& runs);
 // The same, with the run's main settings given directly.
 BatchResult RunBatch(const std::string& program, const std::string& directory,
                      const std::string& drives, const std::string& keys,
