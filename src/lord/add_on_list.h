@@ -46,7 +46,8 @@ enum class ListLineRole { kOutsideEntries, kProgramLine, kNameLine };
 // The rule by which LORD pairs the list's lines, followed line by line from the top of the list:
 // lines outside the entries (IsEntryLine false) are passed over wherever they stand, also between
 // the two lines of one entry; every other line is, in turn, an entry's program line and then its
-// name line. Every reader of the list pairs its lines by this rule, through ListReader.
+// name line. Every reader of the list pairs its lines by this rule: through ListReader, or
+// through ListBitPairing where it takes the list as bits.
 class ListPairing {
  public:
   // The part the next line of the list plays, given the lines before it.
@@ -72,6 +73,14 @@ class ListBitPairing {
   // Whether the entry line at bit `bit` of the next block's `entry_lines` is a program line.
   bool IsProgramLine(std::uint64_t entry_lines, int bit) const {
     return __builtin_parityll(taken_ ^ (entry_lines & ((std::uint64_t{1} << bit) - 1))) == 0;
+  }
+  // The name lines among the next block's `entry_lines`: those with an odd count of entry lines
+  // before them.
+  std::uint64_t NameLines(std::uint64_t entry_lines) const {
+    // Each bit made the parity of the entry lines up to and including its place.
+    std::uint64_t odd = entry_lines;
+    for (int shift = 1; shift < 64; shift *= 2) odd ^= odd << shift;
+    return entry_lines & (AwaitsNameLine() ? odd : ~odd);
   }
   // Takes the next block's entry lines in.
   void Take(std::uint64_t entry_lines) { taken_ ^= entry_lines; }

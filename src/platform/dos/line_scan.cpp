@@ -1,7 +1,7 @@
 // A text file's lines scanned a buffer at a time into bits: the line ends, the lines marked and
 // those of the lengths asked for, with the text of those lines on request.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -43,6 +43,7 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
                kLongestScannedLine);
   next_ = end_;
   scan.open_before = scan.open;
+  if (scan.open > kLongestScannedLine) scan.head_before = scan.open_head;
   if (!Fill()) {
     if (read_failed_) {
       error_ = kReadPastEnd;
@@ -126,12 +127,21 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
       if (ends != 0)
         last_end = (b - 1) * kBlock + kBlock - 1 - static_cast<std::size_t>(__builtin_clzll(ends));
     }
-    if (last_start != size && (last_end == size || last_start > last_end))
+    // Where the open line's head lies, when it is to be kept now.
+    const char* head_from = nullptr;
+    if (last_start != size && (last_end == size || last_start > last_end)) {
       scan.open = size - last_start;
-    else if (last_start == size && last_end == size && scan.open > 0)
+      head_from = bytes + last_start;
+    } else if (last_start == size && last_end == size && scan.open > 0) {
+      // Begun before the buffer: its head lies in the bytes kept before it, unless it is long
+      // enough to have been kept already.
+      if (scan.open <= kLongestScannedLine) head_from = bytes - scan.open;
       scan.open += size;
-    else
+    } else {
       scan.open = 0;
+    }
+    if (scan.open > kLongestScannedLine && head_from != nullptr)
+      std::memcpy(scan.open_head.data(), head_from, kLongestScannedLine);
     scan.open = std::min(scan.open, kLongestScannedLine + 1);
   }
   next_ = end_;
@@ -147,6 +157,17 @@ std::string_view TextReader::ScannedLine(std::size_t block, int bit) const {
   if (start <= end) return {buffer_ + start, end - start};
   if (from > 0 || scan_->open_before + end > kLongestScannedLine) return {};
   return {buffer_ - scan_->open_before, scan_->open_before + end};
+}
+
+std::string_view TextReader::ScannedLineHead(std::size_t block, int bit) const {
+  if (!scan_ || block >= scan_->count) return {};
+  const std::size_t end = block * kBlock + static_cast<std::size_t>(bit);
+  // The line begins at the last line start up to its end, or before the buffer.
+  const std::size_t start = LastBitIn(scan_->starts(), 0, end + 1);
+  if (start <= end) return {buffer_ + start, std::min(end - start, kLongestScannedLine)};
+  if (scan_->open_before > kLongestScannedLine)
+    return {scan_->head_before.data(), kLongestScannedLine};
+  return {buffer_ - scan_->open_before, std::min(scan_->open_before + end, kLongestScannedLine)};
 }
 
 }  // namespace platform::dos
