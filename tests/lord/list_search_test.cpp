@@ -32,8 +32,9 @@ using lord_test::kHeader;
 using lord_test::kList;
 using lord_test::kModuleLine;
 using lord_test::kStartDirLine;
+using lord_test::PadTo;
 
-constexpr std::size_t kBuffer = 1 << 16;
+constexpr std::size_t kBuffer = lord_test::kReaderBuffer;
 const std::string kModule = kModuleLine;
 const std::string kStartDir = kStartDirLine;
 
@@ -110,12 +111,6 @@ std::string Shown(const Outcome& outcome) {
                       (outcome.end ? ", ended " + std::to_string(*outcome.end) : "") + ", " +
                       std::to_string(outcome.rows.size()) + " rows";
   return shown;
-}
-
-// Bytes that bring a text up to `before` bytes short of the next multiple of `edge`.
-std::string PadTo(const std::string& text, std::size_t edge, std::size_t before, char fill) {
-  const std::size_t at = (text.size() + before) % edge;
-  return std::string(at == 0 ? 0 : edge - at, fill);
 }
 
 // A name line of `length` bytes whose start tells it apart, in colours: a head read from the
@@ -290,35 +285,19 @@ std::string RandomList(std::mt19937& random) {
                                            "\xdb\xb0",
                                            "MIREFEN *",
                                            "C:\\DOORS\\LORD\\MIREFEN\\"};
-  const std::vector<std::string> module_pieces = {kModule, kStartDir, "\r\n" + kModule + "\r\n",
-                                                  "\r\n" + kStartDir + "\r\n"};
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<std::size_t> module_piece(0, module_pieces.size() - 1);
-  std::uniform_int_distribution<int> per_mille(0, 999);
-  std::uniform_int_distribution<std::size_t> count(0, 500);
-  std::uniform_int_distribution<std::size_t> short_of(0, 40);
   const std::size_t long_lengths[] = {1023, 1024, 1025, 70'000};
-  const int module_per_mille = std::vector<int>{0, 2, 5, 20}[random() % 4];
-  std::string list;
-  for (std::size_t n = count(random); n > 0; --n) {
-    const int roll = per_mille(random);
-    if (roll < 2) {
-      list += '\x1a';
-    } else if (roll < 12) {
-      list += "\r\n" + LongName(long_lengths[random() % 4], static_cast<int>(n)) + "\r\n";
-    } else if (roll < 18) {
-      list += GameEntries(static_cast<int>(n), static_cast<int>(random() % 2000));
-    } else if (roll < 26) {
-      list += PadTo(list, kBuffer, short_of(random), random() % 2 == 0 ? ';' : 'p');
-    } else if (roll < 60) {
-      list += PadTo(list, 64, short_of(random) % 8, 'q');
-    } else if (roll < 60 + module_per_mille) {
-      list += module_pieces[module_piece(random)];
-    } else {
-      list += pieces[piece(random)];
-    }
-  }
-  return list;
+  return lord_test::RandomList(
+      random, pieces, 500, 2, 26, [&](std::string& list, int roll, std::size_t draw) {
+        const int seed = static_cast<int>(draw);
+        if (roll < 12)
+          list += "\r\n" + LongName(long_lengths[random() % 4], seed) + "\r\n";
+        else if (roll < 18)
+          list += GameEntries(seed, static_cast<int>(random() % 2000));
+        else if (const std::size_t short_of = random() % 41; random() % 2 == 0)
+          list += PadTo(list, kBuffer, short_of, ';');
+        else
+          list += PadTo(list, kBuffer, short_of, 'p');
+      });
 }
 
 TEST_F(ListSearchTest, RandomListsAreListedAsLineByLine) {
