@@ -1,5 +1,5 @@
-// LORD's add-on list: the rule of its pairs, its one reader, a new list, and the search that
-// lists its entries.
+// LORD's add-on list: the rule of its pairs, its reader line by line, its check, a new list, and
+// the search that lists its entries.
 #include "lord/add_on_list.h"
 
 #include <algorithm>
