@@ -1,5 +1,5 @@
-// LORD's add-on list: the rule of its pairs, its one reader, a new list, and the search that
-// lists its entries.
+// LORD's add-on list: the rule of its pairs, its reader line by line, its check, a new list, and
+// the search that lists its entries.
 #include "lord/add_on_list.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "config/igm_config.h"
 #include "console/coded_output.h"
@@ -53,6 +54,37 @@ bool IsProgramLineOf(std::string_view line, std::string_view directory) {
          line.ends_with(kIgmProgramName);
 }
 
+// Reads the whole list `file` as bits a buffer at a time, the lines of the module's program
+// line's lengths sized, and gives each 64 bytes' LineBits in turn to visit(list, block's index
+// in its buffer, LineBits), then closes the list. A failing open, read or close ends the
+// program with the run-time error at `routine`.
+template <typename Visit>
+void ScanList(const std::string& file, std::string_view routine, Visit&& visit) {
+  // The program line of either form is never cut, and its text is there to be looked at.
+  constexpr std::size_t kLongestProgramLine =
+      std::max(decltype(IgmPath)::kCapacity, decltype(StartDir)::kCapacity) +
+      kIgmProgramName.size();
+  static_assert(kLongestProgramLine < kListLineLength &&
+                kLongestProgramLine <= dos::TextReader::kLongestScannedLine);
+  dos::TextReader list;
+  platform::CheckIo(list.Open(file), routine, file);
+  // The lengths of the two forms, the one length once when they are alike.
+  const std::size_t forms[] = {IgmPath.size() + kIgmProgramName.size(),
+                               StartDir.size() + kIgmProgramName.size()};
+  const std::span<const std::size_t> lengths(forms, forms[0] == forms[1] ? 1 : 2);
+  for (;;) {
+    const std::span<const dos::LineBits> blocks = list.ScanLines(kCommentMark, lengths);
+    // A failed read is never the end of the list.
+    if (list.error() != dos::kOk) platform::CheckIo(list.error(), routine, file);
+    if (blocks.empty()) break;
+    // A pass over a long list takes a while, with or without output: the screen is kept up, a
+    // step for each 64 bytes.
+    platform::console::NoteWork(static_cast<int>(blocks.size()));
+    for (std::size_t b = 0; b < blocks.size(); ++b) visit(std::as_const(list), b, blocks[b]);
+  }
+  platform::CheckIo(list.Close(), routine, file);
+}
+
 }  // namespace
 
 bool IsIgmProgramLineOfLength(std::string_view line) {
@@ -92,61 +124,41 @@ void ListReader::Close() {
 }
 
 ListCheck CheckList(std::string_view name, std::string_view routine) {
-  // The program line of either form is never cut, and its text is kept for the look.
-  constexpr std::size_t kLongestProgramLine =
-      std::max(decltype(IgmPath)::kCapacity, decltype(StartDir)::kCapacity) +
-      kIgmProgramName.size();
-  static_assert(kLongestProgramLine < kListLineLength &&
-                kLongestProgramLine <= dos::TextReader::kLongestScannedLine);
-  const std::string file(name);
-  dos::TextReader list;
-  platform::CheckIo(list.Open(file), routine, file);
-  // The lengths of the two forms, the one length once when they are alike.
-  const std::size_t forms[] = {IgmPath.size() + kIgmProgramName.size(),
-                               StartDir.size() + kIgmProgramName.size()};
-  const std::span<const std::size_t> lengths(forms, forms[0] == forms[1] ? 1 : 2);
   ListBitPairing pairing;
   ListCheck check;
   std::int64_t entry_lines_seen = 0;
   // After the first of the module's program lines, its name line is the next entry line.
   bool awaiting_name = false;
-  for (;;) {
-    const std::span<const dos::LineBits> blocks = list.ScanLines(kCommentMark, lengths);
-    // A failed read is never the end of the list.
-    if (list.error() != dos::kOk) platform::CheckIo(list.error(), routine, file);
-    if (blocks.empty()) break;
-    // The screen is kept up as over the lines of a ListReader's pass, a step for each 64 bytes.
-    platform::console::NoteWork(static_cast<int>(blocks.size()));
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      const std::uint64_t entry_lines = blocks[b].ends & ~blocks[b].marked;
-      // The entry lines of the block still to be looked at for the awaited name line.
-      std::uint64_t after = entry_lines;
-      for (std::uint64_t sized = blocks[b].sized & entry_lines; sized != 0; sized &= sized - 1) {
-        const int bit = __builtin_ctzll(sized);
-        if (!pairing.IsProgramLine(entry_lines, bit)) continue;
-        const std::string_view line = list.ScannedLine(b, bit);
-        if (!IsIgmProgramLine(line)) continue;
-        if (!check.holds_igm_entry) {
-          check.igm_program_line = line;
-          awaiting_name = true;
-          after = entry_lines & ((~std::uint64_t{1}) << bit);
-        }
-        check.holds_igm_entry = true;
-      }
-      if (awaiting_name && after != 0) {
-        awaiting_name = false;
-        // An entry line is never empty: an empty text is a line longer than the scan reaches.
-        const std::string_view name = list.ScannedLine(b, __builtin_ctzll(after));
-        if (name.empty())
-          check.igm_name_line_long = true;
-        else
-          check.igm_name_line = std::string(name.substr(0, kListLineLength));
-      }
-      entry_lines_seen += BitsSet(entry_lines);
-      pairing.Take(entry_lines);
-    }
-  }
-  platform::CheckIo(list.Close(), routine, file);
+  ScanList(std::string(name), routine,
+           [&](const dos::TextReader& list, std::size_t b, const dos::LineBits& block) {
+             const std::uint64_t entry_lines = block.ends & ~block.marked;
+             // The entry lines of the block still to be looked at for the awaited name line.
+             std::uint64_t after = entry_lines;
+             for (std::uint64_t sized = block.sized & entry_lines; sized != 0; sized &= sized - 1) {
+               const int bit = __builtin_ctzll(sized);
+               if (!pairing.IsProgramLine(entry_lines, bit)) continue;
+               const std::string_view line = list.ScannedLine(b, bit);
+               if (!IsIgmProgramLine(line)) continue;
+               if (!check.holds_igm_entry) {
+                 check.igm_program_line = line;
+                 awaiting_name = true;
+                 after = entry_lines & ((~std::uint64_t{1}) << bit);
+               }
+               check.holds_igm_entry = true;
+             }
+             if (awaiting_name && after != 0) {
+               awaiting_name = false;
+               // An entry line is never empty: an empty text is a line longer than the scan
+               // reaches.
+               const std::string_view name_line = list.ScannedLine(b, __builtin_ctzll(after));
+               if (name_line.empty())
+                 check.igm_name_line_long = true;
+               else
+                 check.igm_name_line = std::string(name_line.substr(0, kListLineLength));
+             }
+             entry_lines_seen += BitsSet(entry_lines);
+             pairing.Take(entry_lines);
+           });
   check.lacks_last_name = pairing.AwaitsNameLine();
   check.entries = entry_lines_seen / 2;
   return check;
@@ -197,26 +209,36 @@ bool FindIgmEntryAndListEnd(bool& lacks_last_name) {
   }
 
   LockFile(ThirdPartyFile);
-  ListReader list(ThirdPartyFile, "FindIgmEntry");
+  ListBitPairing pairing;
+  // The entries listed so far: the n-th name line is entry n's.
+  std::int64_t entries = 0;
   // The listing line is written from its pieces, without a text made for it, and where nobody
   // looks at the screen between two lines, a batch of lines at a time: a list may hold millions
   // of entries. It is "  `#(`%", the entry's number counted in 16 bits as NumberText writes it,
-  // "`#)`2 " and the name line.
+  // "`#)`2 " and the name line, or its first kListLineLength characters as every reader of the
+  // list takes them.
+  static_assert(kListLineLength == dos::TextReader::kLongestScannedLine);
   NumberedListing listing(1, "  `#(`%", "`#)`2 ");
-  list.VisitLines([&](const ListLine& line) {
-    switch (line.role) {
-      case ListLineRole::kOutsideEntries:
-        break;
-      case ListLineRole::kProgramLine:
-        if (IsIgmProgramLine(line.text)) found = true;
-        break;
-      case ListLineRole::kNameLine:
-        listing.Add(static_cast<std::int16_t>(line.entry), line.text);
-        break;
-    }
-  });
+  // Only the name lines' text is handed out, and of the program lines only those of the length
+  // of the module's are looked at, until the first of the module's is found.
+  ScanList(ThirdPartyFile.str(), "FindIgmEntry",
+           [&](const dos::TextReader& list, std::size_t b, const dos::LineBits& block) {
+             const std::uint64_t entry_lines = block.ends & ~block.marked;
+             const std::uint64_t names = pairing.NameLines(entry_lines);
+             for (std::uint64_t sized = found ? 0 : block.sized & entry_lines & ~names; sized != 0;
+                  sized &= sized - 1) {
+               if (IsIgmProgramLine(list.ScannedLine(b, __builtin_ctzll(sized)))) {
+                 found = true;
+                 break;
+               }
+             }
+             for (std::uint64_t name = names; name != 0; name &= name - 1)
+               listing.Add(static_cast<std::int16_t>(++entries),
+                           list.ScannedLineHead(b, __builtin_ctzll(name)));
+             pairing.Take(entry_lines);
+           });
   listing.Finish();
-  lacks_last_name = list.AwaitsNameLine();
+  lacks_last_name = pairing.AwaitsNameLine();
   UnlockFile(ThirdPartyFile);
   return found;
 }

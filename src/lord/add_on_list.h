@@ -1,5 +1,6 @@
 // LORD's add-on program list 3RDPARTY.DAT: a comment header, then two lines an entry; the rule
-// by which its lines pair up, and its one reader.
+// by which its lines pair up, its reader line by line, and the check and the search, which take
+// it as bits.
 #pragma once
 
 #include <array>
@@ -46,7 +47,8 @@ enum class ListLineRole { kOutsideEntries, kProgramLine, kNameLine };
 // The rule by which LORD pairs the list's lines, followed line by line from the top of the list:
 // lines outside the entries (IsEntryLine false) are passed over wherever they stand, also between
 // the two lines of one entry; every other line is, in turn, an entry's program line and then its
-// name line. Every reader of the list pairs its lines by this rule, through ListReader.
+// name line. Every reader of the list pairs its lines by this rule: through ListReader, or
+// through ListBitPairing where it takes the list as bits.
 class ListPairing {
  public:
   // The part the next line of the list plays, given the lines before it.
@@ -72,6 +74,14 @@ class ListBitPairing {
   // Whether the entry line at bit `bit` of the next block's `entry_lines` is a program line.
   bool IsProgramLine(std::uint64_t entry_lines, int bit) const {
     return __builtin_parityll(taken_ ^ (entry_lines & ((std::uint64_t{1} << bit) - 1))) == 0;
+  }
+  // The name lines among the next block's `entry_lines`: those with an odd count of entry lines
+  // before them.
+  std::uint64_t NameLines(std::uint64_t entry_lines) const {
+    // Each bit made the parity of the entry lines up to and including its place.
+    std::uint64_t odd = entry_lines;
+    for (int shift = 1; shift < 64; shift *= 2) odd ^= odd << shift;
+    return entry_lines & (AwaitsNameLine() ? odd : ~odd);
   }
   // Takes the next block's entry lines in.
   void Take(std::uint64_t entry_lines) { taken_ ^= entry_lines; }
@@ -105,11 +115,12 @@ struct ListPiece {
   bool ended = true;
 };
 
-// The one reader of the list: its lines from the top to the end, one at a time, each with its
-// role by ListPairing and its position, so that every reader pairs the lines alike. It streams:
-// a list of any length is read in bounded memory, its lines taken a buffer at a time and handed
-// to the visit as views, without a copy. A failing open, read or close ends the program with
-// "Runtime error N at ROUTINE FILE.", the routine named by the reader's user.
+// The reader of the list line by line: its lines from the top to the end, one at a time, each
+// with its role by ListPairing and its position, so that every such reader pairs the lines
+// alike. It streams: a list of any length is read in bounded memory, its lines taken a buffer
+// at a time and handed to the visit as views, without a copy. A failing open, read or close
+// ends the program with "Runtime error N at ROUTINE FILE.", the routine named by the reader's
+// user.
 class ListReader {
  public:
   // How a line longer than kListLineLength is given: cut to that length, its rest skipped; or as
@@ -186,8 +197,8 @@ struct ListCheck {
   // name line; none when the list ends before it.
   std::string igm_program_line;
   std::optional<std::string> igm_name_line;
-  // That name line is longer than the scan gives the text of: igm_name_line is not set, for
-  // only a pass of ListReader gives its first kListLineLength characters.
+  // That name line is longer than ScannedLine gives the text of: igm_name_line is not set, and
+  // a reader that wants its first kListLineLength characters reads the list line by line.
   bool igm_name_line_long = false;
 };
 // Reads the whole list `name` and tells what a pass of ListReader would tell of it, without
@@ -199,7 +210,11 @@ ListCheck CheckList(std::string_view name, std::string_view routine);
 
 // Writes a fresh list that holds only LORD's comment header.
 void CreateThirdPartyFile();
-// Lists every entry on screen and tells whether the module's entry is present.
+// Lists every entry on screen and tells whether the module's entry is present. The list is taken
+// as bits a buffer at a time, as CheckList takes it: each name line's first kListLineLength
+// characters are listed, and only the lines of the module's program line's lengths that stand
+// where a program line does are looked at. A failing open, read or close ends the program with
+// "Runtime error N at FindIgmEntry FILE.".
 bool FindIgmEntry();
 // The same, and tells besides whether the list's last entry lacks its name line, as the list was
 // while the search read it.

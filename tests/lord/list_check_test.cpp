@@ -23,8 +23,9 @@ using lord_test::kHeader;
 using lord_test::kList;
 using lord_test::kModuleLine;
 using lord_test::kStartDirLine;
+using lord_test::PadTo;
 
-constexpr std::size_t kBuffer = 1 << 16;
+constexpr std::size_t kBuffer = lord_test::kReaderBuffer;
 const std::string kModule = kModuleLine;
 const std::string kStartDir = kStartDirLine;
 
@@ -59,12 +60,6 @@ std::string Shown(const ListCheck& check) {
   if (check.igm_name_line) shown += ", name line \"" + *check.igm_name_line + "\"";
   if (check.igm_name_line_long) shown += ", a long name line";
   return shown;
-}
-
-// Bytes that bring a text up to `before` bytes short of the next multiple of `edge`.
-std::string PadTo(const std::string& text, std::size_t edge, std::size_t before, char fill) {
-  const std::size_t at = (text.size() + before) % edge;
-  return std::string(at == 0 ? 0 : edge - at, fill);
 }
 
 class ListCheckTest : public lord_test::LordTest {
@@ -213,32 +208,14 @@ std::string RandomList(std::mt19937& random) {
                                            "`2Name",
                                            "MIREFEN *",
                                            "C:\\DOORS\\LORD\\MIREFEN\\"};
-  const std::vector<std::string> module_pieces = {kModule, kStartDir, "\r\n" + kModule + "\r\n",
-                                                  "\r\n" + kStartDir + "\r\n"};
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<std::size_t> module_piece(0, module_pieces.size() - 1);
-  std::uniform_int_distribution<int> per_mille(0, 999);
-  std::uniform_int_distribution<std::size_t> count(0, 400);
-  std::uniform_int_distribution<std::size_t> short_of(0, 40);
-  const int module_per_mille = std::vector<int>{0, 2, 5, 20}[random() % 4];
-  std::string list;
-  for (std::size_t n = count(random); n > 0; --n) {
-    const int roll = per_mille(random);
-    if (roll < 3) {
-      list += '\x1a';
-    } else if (roll < 8) {
-      list += std::string(70'000, 'L');
-    } else if (roll < 14) {
-      list += PadTo(list, kBuffer, short_of(random), 'p');
-    } else if (roll < 60) {
-      list += PadTo(list, 64, short_of(random) % 8, 'q');
-    } else if (roll < 60 + module_per_mille) {
-      list += module_pieces[module_piece(random)];
-    } else {
-      list += pieces[piece(random)];
-    }
-  }
-  return list;
+  return lord_test::RandomList(
+      random, pieces, 400, 3, 14, [&](std::string& list, int roll, std::size_t) {
+        if (roll < 8)
+          list += std::string(70'000, 'L');
+        else
+          list +=
+              PadTo(list, kBuffer, std::uniform_int_distribution<std::size_t>(0, 40)(random), 'p');
+      });
 }
 
 TEST_F(ListCheckTest, RandomListsGiveWhatAPassOfTheLinesGives) {

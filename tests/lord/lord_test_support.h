@@ -3,7 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,52 @@ inline const std::string kHeader = Lines(
 constexpr char kList[] = "DOORS/LORD/3RDPARTY.DAT";
 constexpr char kModuleLine[] = "C:\\DOORS\\LORD\\MIREFEN\\MIREFEN *";
 constexpr char kStartDirLine[] = "C:\\DOORS\\MIRE\\MIREFEN *";
+
+// The size of the buffer in which the list's readers take it.
+constexpr std::size_t kReaderBuffer = 1 << 16;
+
+// Bytes that bring a text up to `before` bytes short of the next multiple of `edge`.
+inline std::string PadTo(const std::string& text, std::size_t edge, std::size_t before, char fill) {
+  const std::size_t at = (text.size() + before) % edge;
+  return std::string(at == 0 ? 0 : edge - at, fill);
+}
+
+// A random list, for the tests that hold two readers of the list against each other: up to
+// `most_draws` draws, each of which adds, by its roll out of a thousand, a byte 26 (below
+// `eof_below`), what `rare` adds for its roll (below `rare_below`), bytes that bring the list
+// to a 64-byte block's edge (below 60), one of the module's program lines in either form (as
+// often as the list draws them), or else one of `pieces`.
+inline std::string RandomList(
+    std::mt19937& random, const std::vector<std::string>& pieces, std::size_t most_draws,
+    int eof_below, int rare_below,
+    const std::function<void(std::string& list, int roll, std::size_t draw)>& rare) {
+  const std::string module = kModuleLine;
+  const std::string start_dir = kStartDirLine;
+  const std::vector<std::string> module_pieces = {module, start_dir, "\r\n" + module + "\r\n",
+                                                  "\r\n" + start_dir + "\r\n"};
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> module_piece(0, module_pieces.size() - 1);
+  std::uniform_int_distribution<int> per_mille(0, 999);
+  std::uniform_int_distribution<std::size_t> count(0, most_draws);
+  std::uniform_int_distribution<std::size_t> short_of(0, 40);
+  const int module_per_mille = std::vector<int>{0, 2, 5, 20}[random() % 4];
+  std::string list;
+  for (std::size_t n = count(random); n > 0; --n) {
+    const int roll = per_mille(random);
+    if (roll < eof_below) {
+      list += '\x1a';
+    } else if (roll < rare_below) {
+      rare(list, roll, n);
+    } else if (roll < 60) {
+      list += PadTo(list, 64, short_of(random) % 8, 'q');
+    } else if (roll < 60 + module_per_mille) {
+      list += module_pieces[module_piece(random)];
+    } else {
+      list += pieces[piece(random)];
+    }
+  }
+  return list;
+}
 
 // Every file of the tree with its bytes.
 inline std::vector<std::pair<std::string, std::string>> Files(

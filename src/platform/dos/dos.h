@@ -175,6 +175,11 @@ class TextReader {
   // line or any other of at most kLongestScannedLine characters; empty for a longer one. It
   // stays valid until the next read.
   std::string_view ScannedLine(std::size_t block, int bit) const;
+  // The first kLongestScannedLine characters of any line of the last scan that ends at bit
+  // `bit` of its LineBits `block`, or the whole line when it is shorter: also of a line that
+  // began one or more buffers before, whose head the scan keeps. It stays valid until the next
+  // read.
+  std::string_view ScannedLineHead(std::size_t block, int bit) const;
 
  private:
   struct Scan;

@@ -182,6 +182,11 @@ struct TextReader::Scan {
   std::size_t open = 0;
   // The file has ended, at a byte 26 or at its last byte.
   bool ended = false;
+  // The first kLongestScannedLine bytes of a line longer than that: of the line open at the
+  // buffer's end, and of the one open before it, which its first line end closes. A shorter
+  // line begun before the buffer lies in the bytes kept before it.
+  std::array<char, TextReader::kLongestScannedLine> open_head;
+  std::array<char, TextReader::kLongestScannedLine> head_before;
 
   void Restart() {
     count = 0;

@@ -1,7 +1,7 @@
 // A text file's lines scanned a buffer at a time into bits: the line ends, the lines marked and
 // those of the lengths asked for, with the text of those lines on request.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -43,6 +43,7 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
                kLongestScannedLine);
   next_ = end_;
   scan.open_before = scan.open;
+  if (scan.open > kLongestScannedLine) scan.head_before = scan.open_head;
   if (!Fill()) {
     if (read_failed_) {
       error_ = kReadPastEnd;
@@ -66,38 +67,41 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
   std::uint64_t cr_in = scan.cr_before;
   std::uint64_t closed_in = scan.closed_before;
   std::uint64_t borrow = scan.marked_open;
-  for (std::size_t b = 0; b < count; ++b) {
-    EndBits bits = MarkedEndBitsAt(bytes + b * kBlock, mark);
-    const bool last = b + 1 == count;
-    const std::size_t left = size - b * kBlock;
-    if (last && left < kBlock) {
-      // The bytes past the buffer's last are none of its.
-      const std::uint64_t in_buffer = (std::uint64_t{1} << left) - 1;
-      bits.crs &= in_buffer;
-      bits.lfs &= in_buffer;
-      bits.marks &= in_buffer;
-    }
+  // The bits of block `b` from its bytes' bits; `eof_bit` is the byte 26 that ends the file in
+  // it, if any.
+  const auto take_block = [&](std::size_t b, const EndBits& bits, std::uint64_t eof_bit) {
     // An LF right after a CR goes with it: it ends no line, and the next line begins after it.
     const std::uint64_t lf_after_cr = bits.lfs & ((bits.crs << 1) | cr_in);
     const std::uint64_t closing = bits.crs | bits.lfs;
     const std::uint64_t starts = ((closing << 1) | closed_in) & ~lf_after_cr;
-    std::uint64_t ends = bits.crs | (bits.lfs & ~lf_after_cr);
+    // A byte 26 ends the line before it, unless that line is empty.
+    const std::uint64_t ends = bits.crs | (bits.lfs & ~lf_after_cr) | (eof_bit & ~starts);
     cr_in = bits.crs >> 63;
     closed_in = closing >> 63;
-    // A byte 26 ends the line before it, unless that line is empty.
-    if (last && eof != nullptr) ends |= (std::uint64_t{1} << left) & ~starts;
     // Each marked line's start, taken from the line ends, borrows from its own end (the next
     // at or above it): the difference lacks exactly the marked lines' ends. A marked line still
     // open borrows from the first end of a later block.
     const std::uint64_t marked_starts = starts & (ends | bits.marks);
-    const std::uint64_t less = ends - marked_starts;
-    const std::uint64_t difference = less - borrow;
-    borrow = ends < marked_starts || less < borrow ? 1 : 0;
+    std::uint64_t less = 0;
+    std::uint64_t difference = 0;
+    const bool under = __builtin_sub_overflow(ends, marked_starts, &less);
+    borrow = (__builtin_sub_overflow(less, borrow, &difference) || under) ? 1 : 0;
     scan.starts()[b] = starts;
-    LineBits& out = scan.blocks[b];
-    out.ends = ends;
-    out.marked = ends & ~difference;
-    out.sized = 0;
+    scan.blocks[b] = LineBits{ends, ends & ~difference, 0};
+  };
+  // The blocks wholly in the buffer before the one of a byte 26, then the last one, in part.
+  const std::size_t whole = size / kBlock;
+  for (std::size_t b = 0; b < whole; ++b)
+    take_block(b, MarkedEndBitsAt(bytes + b * kBlock, mark), 0);
+  if (count > whole) {
+    EndBits bits = MarkedEndBitsAt(bytes + whole * kBlock, mark);
+    // The bytes past the buffer's last are none of its.
+    const std::size_t left = size - whole * kBlock;
+    const std::uint64_t in_buffer = (std::uint64_t{1} << left) - 1;
+    bits.crs &= in_buffer;
+    bits.lfs &= in_buffer;
+    bits.marks &= in_buffer;
+    take_block(whole, bits, eof != nullptr ? std::uint64_t{1} << left : 0);
   }
   // The sized lines, a length at a time: those begun in the buffer, then the one that the
   // buffer's first line end closes, begun before it.
@@ -126,12 +130,21 @@ std::span<const LineBits> TextReader::ScanLines(char mark, std::span<const std::
       if (ends != 0)
         last_end = (b - 1) * kBlock + kBlock - 1 - static_cast<std::size_t>(__builtin_clzll(ends));
     }
-    if (last_start != size && (last_end == size || last_start > last_end))
+    // Where the open line's head lies, when it is to be kept now.
+    const char* head_from = nullptr;
+    if (last_start != size && (last_end == size || last_start > last_end)) {
       scan.open = size - last_start;
-    else if (last_start == size && last_end == size && scan.open > 0)
+      head_from = bytes + last_start;
+    } else if (last_start == size && last_end == size && scan.open > 0) {
+      // Begun before the buffer: its head lies in the bytes kept before it, unless it is long
+      // enough to have been kept already.
+      if (scan.open <= kLongestScannedLine) head_from = bytes - scan.open;
       scan.open += size;
-    else
+    } else {
       scan.open = 0;
+    }
+    if (scan.open > kLongestScannedLine && head_from != nullptr)
+      std::memcpy(scan.open_head.data(), head_from, kLongestScannedLine);
     scan.open = std::min(scan.open, kLongestScannedLine + 1);
   }
   next_ = end_;
@@ -147,6 +160,26 @@ std::string_view TextReader::ScannedLine(std::size_t block, int bit) const {
   if (start <= end) return {buffer_ + start, end - start};
   if (from > 0 || scan_->open_before + end > kLongestScannedLine) return {};
   return {buffer_ - scan_->open_before, scan_->open_before + end};
+}
+
+std::string_view TextReader::ScannedLineHead(std::size_t block, int bit) const {
+  if (!scan_ || block >= scan_->count) return {};
+  const std::size_t end = block * kBlock + static_cast<std::size_t>(bit);
+  // The line begins at the last line start up to its end, most often in its end's block or
+  // the one before (the words before the first block's are empty), or before the buffer.
+  const std::uint64_t* const starts = scan_->starts() + block;
+  const std::uint64_t here = starts[0] & ((std::uint64_t{2} << bit) - 1);
+  std::size_t start = 0;
+  if (here != 0)
+    start = block * kBlock + kBlock - 1 - static_cast<std::size_t>(__builtin_clzll(here));
+  else if (starts[-1] != 0)
+    start = block * kBlock - 1 - static_cast<std::size_t>(__builtin_clzll(starts[-1]));
+  else
+    start = LastBitIn(scan_->starts(), 0, end + 1);
+  if (start <= end) return {buffer_ + start, std::min(end - start, kLongestScannedLine)};
+  if (scan_->open_before > kLongestScannedLine)
+    return {scan_->head_before.data(), kLongestScannedLine};
+  return {buffer_ - scan_->open_before, std::min(scan_->open_before + end, kLongestScannedLine)};
 }
 
 }  // namespace platform::dos

@@ -2,12 +2,14 @@
 // where it lies in the file, which lines are marked (empty, or the mark first) and sized, and
 // the text of every line no longer than the scan reaches, in random files whose line ends, bytes
 // 26 and lines of the sizes asked for fall anywhere, also over the edges of the reader's blocks
-// and buffers.
+// and buffers; and the head of every line, however long, also one begun buffers before it
+// ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <span>
@@ -30,19 +32,23 @@ struct Line {
   bool marked = false;
   bool sized = false;
   std::string text;  // of a line of at most the longest scanned line's length, empty past it
+  std::string head;  // its first characters, as many as the longest scanned line's length
   bool operator==(const Line&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Line& line) {
   return out << "{end " << line.end << (line.marked ? ", marked" : "")
-             << (line.sized ? ", sized" : "") << ", \"" << line.text << "\"}";
+             << (line.sized ? ", sized" : "") << ", \"" << line.text.substr(0, 40) << "\" ("
+             << line.text.size() << "), head \"" << line.head.substr(0, 40) << "\" ("
+             << line.head.size() << ")}";
 }
 
 Line LineOf(std::size_t end, const std::string& text) {
   const bool sized =
       std::find(std::begin(kLengths), std::end(kLengths), text.size()) != std::end(kLengths);
   return {end, text.empty() || text.front() == kMark, sized,
-          text.size() <= dos::TextReader::kLongestScannedLine ? text : ""};
+          text.size() <= dos::TextReader::kLongestScannedLine ? text : "",
+          text.substr(0, dos::TextReader::kLongestScannedLine)};
 }
 
 // The lines as the rules give them, a byte at a time: a line ends at CR (an LF right after it
@@ -76,8 +82,9 @@ std::vector<Line> Scan(dos::TextReader& reader, std::size_t size) {
         const int bit = __builtin_ctzll(ends);
         const std::uint64_t one = std::uint64_t{1} << bit;
         Line line{base + 64 * b + static_cast<std::size_t>(bit), (blocks[b].marked & one) != 0,
-                  (blocks[b].sized & one) != 0, ""};
+                  (blocks[b].sized & one) != 0, "", ""};
         line.text = std::string(reader.ScannedLine(b, bit));
+        line.head = std::string(reader.ScannedLineHead(b, bit));
         lines.push_back(line);
       }
     }
@@ -152,6 +159,52 @@ TEST_F(LineScanTest, NamedFilesGiveTheLinesOfTheRules) {
     SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 40)) + " of " +
                  std::to_string(bytes.size()) + " bytes");
     EXPECT_EQ(ScanOf(bytes), FollowRules(bytes));
+  }
+}
+
+// A line's bytes that differ from place to place, so that a head taken from the wrong place
+// shows: none ends a line or is the mark.
+std::string Patterned(std::size_t length, std::size_t seed) {
+  std::string text(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('A' + (i * 7 + seed) % 53);
+  return text;
+}
+
+// The head of a line over one, two, three and four buffers, begun right at the file's start or
+// a buffer's edge, just before one or far before it, and ended by each kind of line end, by a
+// byte 26 or by the file's end; and the lines after it.
+TEST_F(LineScanTest, TheHeadOfALongLineIsKeptOverTheBuffersItSpans) {
+  constexpr std::size_t kLongest = dos::TextReader::kLongestScannedLine;
+  const std::size_t lengths[] = {kLongest - 1, kLongest,        kLongest + 1,
+                                 5000,         kBuffer - 1,     kBuffer,
+                                 kBuffer + 1,  2 * kBuffer + 7, 3 * kBuffer - 3};
+  // Where the line begins: at the file's start, or this many bytes before the first buffer's end.
+  const std::optional<std::size_t> starts[] = {std::nullopt, 0,   1, kLongest - 1, kLongest,
+                                               kLongest + 1, 2000};
+  const char* const ends[] = {"\r\n", "\r", "\n", "\x1a", ""};
+  std::size_t seed = 0;
+  for (const std::size_t length : lengths) {
+    for (const std::optional<std::size_t> before : starts) {
+      for (const char* end : ends) {
+        std::string bytes;
+        if (before) {
+          bytes = "first\r\n";
+          bytes += PadTo(bytes, kBuffer, *before + 2) + "\r\n";
+        }
+        const std::size_t begins = bytes.size();
+        bytes += Patterned(length, ++seed) + end;
+        if (*end != '\0') bytes += "next\r\n" + Patterned(70, seed) + "\r\n";
+        SCOPED_TRACE("a line of " + std::to_string(length) + " bytes from byte " +
+                     std::to_string(begins) + ", ended by " + testing::PrintToString(end));
+        const std::vector<Line> lines = ScanOf(bytes);
+        ASSERT_EQ(lines, FollowRules(bytes));
+        // The long line itself, whichever it is.
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const Line& one) { return one.end == begins + length; });
+        ASSERT_NE(line, lines.end());
+        EXPECT_EQ(line->head, bytes.substr(begins, std::min(length, kLongest)));
+      }
+    }
   }
 }
 
