@@ -3,12 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "commands/json_text.h"
 #include "platform/write_all.h"
 
@@ -42,45 +36,12 @@ void LineStream::Row(std::string_view line) {
   AnyRow(line);
 }
 
-namespace {
-
-// Whether one of the lines, each followed by a line end, is empty: whether they start with a
-// line end, or hold one right after another.
-bool HoldsEmptyLine(std::string_view lines) {
-  const char* const bytes = lines.data();
-  const std::size_t size = lines.size();
-  std::size_t at = 0;
-  // Whether the byte before `at` is a line end, as the start counts.
-  bool after_line_end = true;
-#if defined(__SSE2__)
-  // The line ends among 64 bytes at a time, a bit for each, beside those one byte before.
-  const __m128i line_end = _mm_set1_epi8('\n');
-  const auto ends_in = [&](std::size_t from) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), line_end))));
-  };
-  std::uint64_t before = 1;
-  for (; at + 64 <= size; at += 64) {
-    const std::uint64_t ends =
-        ends_in(at) | ends_in(at + 16) << 16 | ends_in(at + 32) << 32 | ends_in(at + 48) << 48;
-    if ((ends & (ends << 1 | before)) != 0) return true;
-    before = ends >> 63;
-  }
-  after_line_end = before != 0;
-#endif
-  for (; at < size; ++at) {
-    const bool ends = bytes[at] == '\n';
-    if (ends && after_line_end) return true;
-    after_line_end = ends;
-  }
-  return false;
-}
-
-}  // namespace
-
 void LineStream::Rows(std::string_view lines) {
-  // Nearly every run of rows is lines of text after another, which go out as they stand.
-  if (!json_ && blank_lines_ == 0 && !lines.empty() && !HoldsEmptyLine(lines)) {
+  // Nearly every run of rows is lines of text after another, which go out as they stand. An
+  // empty line among them does too: row by row, it would be held back only until the text
+  // after it.
+  if (!json_ && blank_lines_ == 0 && lines.size() >= 2 && lines.front() != '\n' &&
+      lines[lines.size() - 2] != '\n') {
     out_.Add(lines);
     any_text_ = true;
     return;
