@@ -213,9 +213,8 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
 
 namespace {
 
-// The most characters of a number's decimal text ("-32768"), and the bytes written with them.
+// The most characters of a number's decimal text ("-32768").
 constexpr std::size_t kMostDigits = 6;
-constexpr std::size_t kDigitsRoom = 8;
 
 // The number's decimal text, made at `digits`.
 std::string_view DecimalText(std::int16_t number, char* digits) {
@@ -235,50 +234,64 @@ bool IsCodeLetter(char c) {
 }
 #endif
 
-// The decimal texts of numbers that nearly always follow one another, each made from the one
-// before where it is one more.
-class DecimalCounter {
+// The start of numbered lines, a piece, a number in decimal and a piece joined, for numbers that
+// nearly always follow one another: each is made from the one before where it is one more, by
+// changing its digits in place.
+class NumberedStart {
  public:
-  // Writes the number's decimal text at `out`, which has room for kDigitsRoom bytes; returns
-  // its length.
-  std::size_t Text(std::int16_t number, char* out) {
-    if (number != last_ + 1 || !(number > 0 ? Increment() : number < 0 && Decrement()))
-      size_ = DecimalText(number, digits_).size();
+  // The pieces, `before_size` bytes at `before` and `after_size` at `after`, each at most
+  // kLongest, must stay as they are while the start is made.
+  NumberedStart(const char* before, std::size_t before_size, const char* after,
+                std::size_t after_size)
+      : before_size_(before_size), after_(after), after_size_(after_size) {
+    std::memcpy(text_, before, before_size);
+  }
+  // The start with the number, `size` bytes long, and at least 16 more that can be read.
+  const char* Text(std::int16_t number, std::size_t& size) {
+    if (number != last_ + 1 || !(number > 0 ? Increment() : number < 0 && Decrement())) {
+      digits_size_ = DecimalText(number, text_ + before_size_).size();
+      std::memcpy(text_ + before_size_ + digits_size_, after_, after_size_);
+    }
     last_ = number;
-    std::memcpy(out, digits_, kDigitsRoom);
-    return size_;
+    size = before_size_ + digits_size_ + after_size_;
+    return text_;
   }
 
  private:
   // Adds one to the digits of a number above 0; false when the sum has one digit more.
   bool Increment() {
-    for (std::size_t at = size_; at-- > 0;) {
-      if (digits_[at] != '9') {
-        ++digits_[at];
+    char* const digits = text_ + before_size_;
+    for (std::size_t at = digits_size_; at-- > 0;) {
+      if (digits[at] != '9') {
+        ++digits[at];
         return true;
       }
-      digits_[at] = '0';
+      digits[at] = '0';
     }
     return false;
   }
   // Takes one from the digits of a number below -1, after its minus sign; false when the
   // difference has one digit less.
   bool Decrement() {
-    if (size_ < 2) return false;
-    for (std::size_t at = size_; --at > 0;) {
-      if (digits_[at] != '0') {
-        --digits_[at];
-        return digits_[1] != '0';
+    char* const digits = text_ + before_size_;
+    if (digits_size_ < 2) return false;
+    for (std::size_t at = digits_size_; --at > 0;) {
+      if (digits[at] != '0') {
+        --digits[at];
+        return digits[1] != '0';
       }
-      digits_[at] = '9';
+      digits[at] = '9';
     }
     return false;
   }
 
+  const std::size_t before_size_;
+  const char* const after_;
+  const std::size_t after_size_;
   // No number's: the first is made whole.
   int last_ = std::numeric_limits<int>::min();
-  char digits_[kDigitsRoom] = {};
-  std::size_t size_ = 0;
+  std::size_t digits_size_ = 0;
+  char text_[2 * kLongest + kMostDigits + 16] = {};
 };
 
 // What a name is, as it is copied.
@@ -293,14 +306,17 @@ struct NameCopy {
 };
 constexpr std::uint8_t kCodedName = 0xff;
 
-// Copies the name to `to`, which has room for it and 15 bytes more, and tells what it is
-// (NameCopy). Nearly every name holds no code character, or just one that it starts with: its
-// characters are then one run of it, found as it is copied sixteen bytes at a time, the last
-// sixteen overlapping those before; a shorter name is looked at in its copy, past which the
-// bytes can be read.
+// Copies the name to `to`, which has room for it and 15 bytes more, and tells whether it is plain;
+// for rows taken as text (kLook) also what it shows. Nearly every name holds no code character,
+// or just one that it starts with: its characters are then one run of it, found as it is copied
+// sixteen bytes at a time, the last sixteen overlapping those before; a shorter name is looked
+// at in its copy, past which the bytes can be read. Without kLook, where the characters start
+// is left to CodedAtCharacters.
+template <bool kLook>
 NameCopy CopyName(std::uint8_t mode, std::string_view name, char* to) {
   const std::size_t size = name.size();
   NameCopy copy;
+  if (!kLook) copy.shown_from = kCodedName;
 #if defined(__SSE2__)
   const char* from = name.data();
   if (size < 16) {
@@ -310,19 +326,26 @@ NameCopy CopyName(std::uint8_t mode, std::string_view name, char* to) {
   if (size == 0) return copy;
   const __m128i backtick = _mm_set1_epi8('`');
   const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
-  // The code characters but the first and the last, which is shown; and the printable ASCII
-  // bytes, which alone are above 32 once one is added to them, as signed bytes: a bit for each.
+  // The code characters but the first and the last, which is shown; and the bytes that are no
+  // printable ASCII (which alone are above 32 once one is added to them, as signed bytes), or
+  // without kLook those below 14: a bit for each.
   unsigned later_codes = 0;
-  unsigned outside_ascii = 0;
+  unsigned outside = 0;
   const auto look = [&](std::size_t at, unsigned codes_kept, unsigned bytes) {
     const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
     if (from != to) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), chars);
-    later_codes |= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                       _mm_cmpeq_epi8(chars, backtick), _mm_cmpeq_epi8(chars, tilde)))) &
-                   codes_kept;
-    outside_ascii |= ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(
-                         _mm_add_epi8(chars, _mm_set1_epi8(1)), _mm_set1_epi8(32)))) &
-                     bytes;
+    if constexpr (kLook) {
+      later_codes |= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                         _mm_cmpeq_epi8(chars, backtick), _mm_cmpeq_epi8(chars, tilde)))) &
+                     codes_kept;
+      outside |= ~static_cast<unsigned>(_mm_movemask_epi8(
+                     _mm_cmpgt_epi8(_mm_add_epi8(chars, _mm_set1_epi8(1)), _mm_set1_epi8(32)))) &
+                 bytes;
+    } else {
+      outside |= static_cast<unsigned>(_mm_movemask_epi8(
+                     _mm_cmpeq_epi8(_mm_min_epu8(chars, _mm_set1_epi8(13)), chars))) &
+                 bytes;
+    }
   };
   if (size < 16) {
     const unsigned bytes = (1u << size) - 1;
@@ -335,8 +358,10 @@ NameCopy CopyName(std::uint8_t mode, std::string_view name, char* to) {
     }
     look(size - 16, not_first & 0x7fff, 0xffff);
   }
-  copy.printable_ascii = outside_ascii == 0;
-  if (later_codes != 0) {
+  copy.printable_ascii = kLook && outside == 0;
+  if (!kLook) {
+    if (outside == 0) return copy;
+  } else if (later_codes != 0) {
     copy.shown_from = kCodedName;
   } else if (size > 1 && (to[0] == '`' || (mode != 0 && to[0] == '~'))) {
     // A code character first, unless it is the last, is taken out, and so is a code letter
@@ -347,6 +372,7 @@ NameCopy CopyName(std::uint8_t mode, std::string_view name, char* to) {
   // ASCII holds none below.
   if (copy.printable_ascii) return copy;
 #else
+  (void)mode;
   copy.printable_ascii = false;
   copy.shown_from = kCodedName;
   if (CopyPiece(to, name) == 0) return copy;
@@ -384,12 +410,12 @@ NumberedListing::NumberedListing(std::uint8_t mode, std::string_view before, std
   if (before.size() > kLongestName || after.size() > kLongestName || ends_with_code(before) ||
       ends_with_code(after) || !all_glyphs(before) || !all_glyphs(after))
     return;
-  std::memcpy(pieces_, before.data(), before.size());
-  std::memcpy(pieces_ + kPieceRoom, after.data(), after.size());
-  const ShownCharacters first = CodedAtCharacters(mode, pieces_, before.size(), shown_);
-  const ShownCharacters second =
-      CodedAtCharacters(mode, pieces_ + kPieceRoom, after.size(), shown_ + first.count);
-  // A line is at most this long with a number of any length.
+  char piece[kLongestName + 15];
+  std::memcpy(piece, before.data(), before.size());
+  const ShownCharacters first = CodedAtCharacters(mode, piece, before.size(), shown_);
+  std::memcpy(piece, after.data(), after.size());
+  const ShownCharacters second = CodedAtCharacters(mode, piece, after.size(), shown_ + first.count);
+  // A name up to this long leaves its line within its row whatever the number.
   roomy_name_ = static_cast<std::ptrdiff_t>(kLongest - kMostDigits) -
                 static_cast<std::ptrdiff_t>(before.size() + after.size());
   shown_before_ = first.count;
@@ -404,7 +430,9 @@ void NumberedListing::Add(std::int16_t number, std::string_view name) {
   Line& line = lines_[count_];
   line.number = number;
   line.name_size = static_cast<std::uint8_t>(name.size());
-  const NameCopy copy = CopyName(mode_, name, line.name);
+  // The rows' texts alone need what a name shows.
+  const NameCopy copy = console::RowsTakenAsText() ? CopyName<true>(mode_, name, line.name)
+                                                   : CopyName<false>(mode_, name, line.name);
   line.plain = copy.plain;
   line.printable_ascii = copy.printable_ascii;
   line.shown_from = copy.shown_from;
@@ -464,21 +492,17 @@ void NumberedListing::WriteLine(std::int16_t number, std::string_view name) cons
 
 void NumberedListing::TellRowTexts(std::size_t at, std::size_t end) const {
   const std::uint8_t mode = mode_;
-  const std::size_t shown_before = shown_before_;
-  const std::size_t shown_after = shown_after_;
-  const char* const after = shown_ + shown_before;
-  DecimalCounter counter;
+  const bool shown_ascii = shown_ascii_;
+  NumberedStart start(shown_, shown_before_, shown_ + shown_before_, shown_after_);
   char* out = row_texts.data();
   char room[kLongestText];
   for (std::size_t n = at; n < end; ++n) {
     const Line& line = lines_[n];
     // Each piece is copied in whole words, of which the bytes past its end are put over by the
     // next.
-    CopyWords(out, shown_, shown_before);
-    std::size_t size = shown_before;
-    size += counter.Text(line.number, out + size);
-    CopyWords(out + size, after, shown_after);
-    size += shown_after;
+    std::size_t size;
+    const char* const start_text = start.Text(line.number, size);
+    CopyWords(out, start_text, size);
     char* const shown = out + size;
     bool printable_ascii = line.printable_ascii;
     if (line.shown_from != kCodedName) {
@@ -490,7 +514,7 @@ void NumberedListing::TellRowTexts(std::size_t at, std::size_t end) const {
       size += name.count;
       printable_ascii = name.printable_ascii;
     }
-    if (printable_ascii && shown_ascii_) {
+    if (printable_ascii && shown_ascii) {
       while (size > 0 && out[size - 1] == ' ') --size;
     } else {
       const std::string_view text = platform::PlainText(out, size, room);
@@ -528,15 +552,13 @@ std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count, std::siz
   if (as_text) TellRowTexts(at, end);
   // Of the lines held, only the last kKept are ever drawn: only they go into the ring, each
   // piece in whole words, as the rows' texts are made.
-  DecimalCounter counter;
+  NumberedStart start(before_.data(), before_.size(), after_.data(), after_.size());
   for (std::size_t n = std::max(at, end > kKept ? end - kKept : 0); n < end; ++n) {
     const Line& line = lines_[n];
     HeldLine& slot = slots[(held + (n - at)) % kSlots];
-    CopyWords(slot.text, pieces_, before_.size());
-    std::size_t size = before_.size();
-    size += counter.Text(line.number, slot.text + size);
-    CopyWords(slot.text + size, pieces_ + kPieceRoom, after_.size());
-    size += after_.size();
+    std::size_t size;
+    const char* const start_text = start.Text(line.number, size);
+    CopyWords(slot.text, start_text, size);
     CopyWords(slot.text + size, line.name, line.name_size);
     size += line.name_size;
     slot.mode = mode_;

@@ -77,10 +77,6 @@ class NumberedListing {
   std::uint8_t mode_;
   std::string_view before_;
   std::string_view after_;
-  // `before` and `after` side by side, each with the 16 bytes after it that are read with it
-  // sixteen at a time.
-  static constexpr std::size_t kPieceRoom = kLongestName + 16;
-  char pieces_[2 * kPieceRoom] = {};
   // The text that `before` and `after` show, their codes taken out, side by side; and the
   // length of the first. Empty when a line's text cannot be made of the pieces' texts (a piece
   // ends with a code character, or holds a byte that is no glyph): then no batch is held whole.
