@@ -55,6 +55,13 @@ int first_row = 1;
 // True while the held lines are drawn, which writes them through WriteCodedAt.
 bool drawing = false;
 
+// Whether every byte of the text is a glyph.
+[[gnu::noinline]] bool AllGlyphs(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
+  });
+}
+
 void DrawHeldLines() {
   const std::size_t count = held;
   held = 0;
@@ -190,10 +197,7 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
   line.size = static_cast<std::uint8_t>(size);
   // Nearly every byte of a text is 14 or above, which is a glyph; a line with a lower byte is
   // looked at byte by byte.
-  if (low != 0 && !std::all_of(line.text, line.text + size, [](char c) {
-        return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
-      }))
-    return false;
+  if (low != 0 && !AllGlyphs(std::string_view(line.text, size))) return false;
   // A front end that takes rows as text is told the line's row now, in its turn, where the
   // text is certain; any other line is drawn now and its row read back.
   char shown[kLongest + 15];
@@ -377,9 +381,7 @@ NameCopy CopyName(std::uint8_t mode, std::string_view name, char* to) {
   copy.shown_from = kCodedName;
   if (CopyPiece(to, name) == 0) return copy;
 #endif
-  copy.plain = std::all_of(name.begin(), name.end(), [](char c) {
-    return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
-  });
+  copy.plain = AllGlyphs(name);
   return copy;
 }
 
@@ -402,13 +404,8 @@ NumberedListing::NumberedListing(std::uint8_t mode, std::string_view before, std
   const auto ends_with_code = [mode](std::string_view piece) {
     return !piece.empty() && (piece.back() == '`' || (mode != 0 && piece.back() == '~'));
   };
-  const auto all_glyphs = [](std::string_view piece) {
-    return std::all_of(piece.begin(), piece.end(), [](char c) {
-      return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
-    });
-  };
   if (before.size() > kLongestName || after.size() > kLongestName || ends_with_code(before) ||
-      ends_with_code(after) || !all_glyphs(before) || !all_glyphs(after))
+      ends_with_code(after) || !AllGlyphs(before) || !AllGlyphs(after))
     return;
   char piece[kLongestName + 15];
   std::memcpy(piece, before.data(), before.size());
