@@ -36,6 +36,19 @@ void LineStream::Row(std::string_view line) {
   AnyRow(line);
 }
 
+void LineStream::Rows(std::string_view lines) {
+  // Nearly every run of rows is lines of text after another, which go out as they stand. An
+  // empty line among them does too: row by row, it would be held back only until the text
+  // after it.
+  if (!json_ && blank_lines_ == 0 && lines.size() >= 2 && lines.front() != '\n' &&
+      lines[lines.size() - 2] != '\n') {
+    out_.Add(lines);
+    any_text_ = true;
+    return;
+  }
+  RowSink::Rows(lines);
+}
+
 void LineStream::EndLines() {
   if (!json_) return;
   WriteHead();

@@ -60,6 +60,7 @@ class LineStream final : public platform::CommandFrontEnd::RowSink {
     command_ = std::string(command);
   }
   void Row(std::string_view line) override;
+  void Rows(std::string_view lines) override;
   void Flush() override { out_.Flush(); }
   // Ends the "lines" member (JSON), writing the answer's head first when no line came.
   void EndLines();

@@ -34,8 +34,9 @@ constexpr std::size_t kLongest = platform::kScreenColumns - 2;
 // before them.
 constexpr std::size_t kKept = platform::kScreenRows;
 
-// A held line's text, and the 15 bytes after it that are read with it sixteen at a time.
-constexpr std::size_t kTextRoom = kLongest + 15;
+// A held line's text, and the 16 bytes after it that are read or written with it sixteen at a
+// time.
+constexpr std::size_t kTextRoom = kLongest + 16;
 
 struct HeldLine {
   std::uint8_t mode = 0;
@@ -53,6 +54,13 @@ std::size_t held = 0;
 int first_row = 1;
 // True while the held lines are drawn, which writes them through WriteCodedAt.
 bool drawing = false;
+
+// Whether every byte of the text is a glyph.
+[[gnu::noinline]] bool AllGlyphs(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
+  });
+}
 
 void DrawHeldLines() {
   const std::size_t count = held;
@@ -120,6 +128,16 @@ std::uint64_t LowBytes(std::uint64_t word) {
   return low;
 }
 
+// Copies `size` bytes in whole words of sixteen bytes, at least one, without a call: `from` and
+// `to` must have room for the words, which may reach past the bytes.
+[[gnu::always_inline]] inline void CopyWords(char* to, const char* from, std::size_t size) {
+  std::size_t copied = 0;
+  do {
+    std::memcpy(to + copied, from + copied, 16);
+    copied += 16;
+  } while (copied < size);
+}
+
 // The most bytes of a held line's plain text: every glyph in its longest UTF-8.
 constexpr std::size_t kLongestText = kLongest * sizeof(platform::PrintedGlyph::bytes);
 
@@ -179,10 +197,7 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
   line.size = static_cast<std::uint8_t>(size);
   // Nearly every byte of a text is 14 or above, which is a glyph; a line with a lower byte is
   // looked at byte by byte.
-  if (low != 0 && !std::all_of(line.text, line.text + size, [](char c) {
-        return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
-      }))
-    return false;
+  if (low != 0 && !AllGlyphs(std::string_view(line.text, size))) return false;
   // A front end that takes rows as text is told the line's row now, in its turn, where the
   // text is certain; any other line is drawn now and its row read back.
   char shown[kLongest + 15];
@@ -202,9 +217,8 @@ bool HoldLine(std::uint8_t mode, std::initializer_list<std::string_view> pieces)
 
 namespace {
 
-// The most characters of a number's decimal text ("-32768"), and the bytes written with them.
+// The most characters of a number's decimal text ("-32768").
 constexpr std::size_t kMostDigits = 6;
-constexpr std::size_t kDigitsRoom = 8;
 
 // The number's decimal text, made at `digits`.
 std::string_view DecimalText(std::int16_t number, char* digits) {
@@ -224,131 +238,159 @@ bool IsCodeLetter(char c) {
 }
 #endif
 
-// CodedAtCharacters(mode, name, size, out), with the same needs. Nearly every name holds no
-// code character, or just one that it starts with: its characters are then one run of it, found
-// in a pass over it sixteen bytes at a time that looks for code characters alone.
-ShownCharacters ShownName(std::uint8_t mode, const char* name, std::size_t size, char* out) {
-#if defined(__SSE2__)
-  if (size == 0) return {0, true};
-  const __m128i backtick = _mm_set1_epi8('`');
-  const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
-  // The code characters among sixteen bytes, and the bytes that are no printable ASCII (a
-  // character less 32 is then above 94, as an unsigned byte): a bit for each.
-  const auto codes_in = [&](__m128i chars) {
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(chars, backtick), _mm_cmpeq_epi8(chars, tilde))));
-  };
-  const auto outside_ascii_in = [](__m128i chars) {
-    return ~static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(chars, _mm_set1_epi8(32)), _mm_set1_epi8(94)),
-                       _mm_setzero_si128())));
-  };
-  // The code characters but the first character, and but the last, which is shown.
-  unsigned later_codes = 0;
-  unsigned outside_ascii = 0;
-  unsigned not_first = ~1u;
-  std::size_t at = 0;
-  for (; size - at > 16; at += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
-    later_codes |= codes_in(chars) & not_first;
-    outside_ascii |= outside_ascii_in(chars) & 0xffff;
-    not_first = ~0u;
-  }
-  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
-  const auto here = static_cast<unsigned>(size - at);
-  later_codes |= codes_in(chars) & not_first & ((1u << (here - 1)) - 1);
-  outside_ascii |= outside_ascii_in(chars) & ((1u << here) - 1);
-  if (later_codes != 0) return CodedAtCharacters(mode, name, size, out);
-  // A code character first, unless it is the last, is taken out, and so is a code letter after
-  // it. What is taken out is printable ASCII.
-  const bool first_code = size > 1 && (name[0] == '`' || (mode != 0 && name[0] == '~'));
-  const std::size_t start = !first_code ? 0 : IsCodeLetter(name[1]) ? 2 : 1;
-  const std::size_t count = size - start;
-  for (std::size_t copied = 0; copied < count; copied += 16)
-    std::memcpy(out + copied, name + start + copied, 16);
-  return {count, outside_ascii == 0};
-#else
-  return CodedAtCharacters(mode, name, size, out);
-#endif
-}
-
-// The decimal texts of numbers that nearly always follow one another, each made from the one
-// before where it is one more.
-class DecimalCounter {
+// The start of numbered lines, a piece, a number in decimal and a piece joined, for numbers that
+// nearly always follow one another: each is made from the one before where it is one more, by
+// changing its digits in place.
+class NumberedStart {
  public:
-  // Writes the number's decimal text at `out`, which has room for kDigitsRoom bytes; returns
-  // its length.
-  std::size_t Text(std::int16_t number, char* out) {
-    if (number != last_ + 1 || !(number > 0 ? Increment() : number < 0 && Decrement()))
-      size_ = DecimalText(number, digits_).size();
+  // The pieces, `before_size` bytes at `before` and `after_size` at `after`, each at most
+  // kLongest, must stay as they are while the start is made.
+  NumberedStart(const char* before, std::size_t before_size, const char* after,
+                std::size_t after_size)
+      : before_size_(before_size), after_(after), after_size_(after_size) {
+    std::memcpy(text_, before, before_size);
+  }
+  // The start with the number, `size` bytes long, and at least 16 more that can be read.
+  const char* Text(std::int16_t number, std::size_t& size) {
+    if (number != last_ + 1 || !(number > 0 ? Increment() : number < 0 && Decrement())) {
+      digits_size_ = DecimalText(number, text_ + before_size_).size();
+      std::memcpy(text_ + before_size_ + digits_size_, after_, after_size_);
+    }
     last_ = number;
-    std::memcpy(out, digits_, kDigitsRoom);
-    return size_;
+    size = before_size_ + digits_size_ + after_size_;
+    return text_;
   }
 
  private:
   // Adds one to the digits of a number above 0; false when the sum has one digit more.
   bool Increment() {
-    for (std::size_t at = size_; at-- > 0;) {
-      if (digits_[at] != '9') {
-        ++digits_[at];
+    char* const digits = text_ + before_size_;
+    for (std::size_t at = digits_size_; at-- > 0;) {
+      if (digits[at] != '9') {
+        ++digits[at];
         return true;
       }
-      digits_[at] = '0';
+      digits[at] = '0';
     }
     return false;
   }
   // Takes one from the digits of a number below -1, after its minus sign; false when the
   // difference has one digit less.
   bool Decrement() {
-    if (size_ < 2) return false;
-    for (std::size_t at = size_; --at > 0;) {
-      if (digits_[at] != '0') {
-        --digits_[at];
-        return digits_[1] != '0';
+    char* const digits = text_ + before_size_;
+    if (digits_size_ < 2) return false;
+    for (std::size_t at = digits_size_; --at > 0;) {
+      if (digits[at] != '0') {
+        --digits[at];
+        return digits[1] != '0';
       }
-      digits_[at] = '9';
+      digits[at] = '9';
     }
     return false;
   }
 
+  const std::size_t before_size_;
+  const char* const after_;
+  const std::size_t after_size_;
   // No number's: the first is made whole.
   int last_ = std::numeric_limits<int>::min();
-  char digits_[kDigitsRoom] = {};
-  std::size_t size_ = 0;
+  std::size_t digits_size_ = 0;
+  char text_[2 * kLongest + kMostDigits + 16] = {};
 };
 
-// Copies the name to `to` as CopyPiece does; true when one of its bytes is below 14. A name of
-// sixteen bytes or more is copied sixteen at a time, the last sixteen overlapping those before.
-bool CopyName(char* to, std::string_view name) {
-#if defined(__SSE2__)
+// What a name is, as it is copied.
+struct NameCopy {
+  // Every byte is a glyph.
+  bool plain = true;
+  // Every byte is printable ASCII.
+  bool printable_ascii = true;
+  // Where the characters that WriteCodedAt shows of it start, where they are one run of it; or
+  // kCodedName.
+  std::uint8_t shown_from = 0;
+};
+constexpr std::uint8_t kCodedName = 0xff;
+
+// Copies the name to `to`, which has room for it and 15 bytes more, and tells whether it is plain;
+// for rows taken as text (kLook) also what it shows. Nearly every name holds no code character,
+// or just one that it starts with: its characters are then one run of it, found as it is copied
+// sixteen bytes at a time, the last sixteen overlapping those before; a shorter name is looked
+// at in its copy, past which the bytes can be read. Without kLook, where the characters start
+// is left to CodedAtCharacters.
+template <bool kLook>
+NameCopy CopyName(std::uint8_t mode, std::string_view name, char* to) {
   const std::size_t size = name.size();
-  if (size >= 16) {
-    const char* const from = name.data();
-    const __m128i below = _mm_set1_epi8(13);
-    unsigned low = 0;
-    const auto copy = [&](std::size_t at) {
-      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), chars);
-      low |= static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chars, below), chars)));
-    };
-    for (std::size_t at = 0; at + 16 < size; at += 16) copy(at);
-    copy(size - 16);
-    return low != 0;
+  NameCopy copy;
+  if (!kLook) copy.shown_from = kCodedName;
+#if defined(__SSE2__)
+  const char* from = name.data();
+  if (size < 16) {
+    CopyPiece(to, name);
+    from = to;
   }
+  if (size == 0) return copy;
+  const __m128i backtick = _mm_set1_epi8('`');
+  const __m128i tilde = _mm_set1_epi8(mode != 0 ? '~' : '`');
+  // The code characters but the first and the last, which is shown; and the bytes that are no
+  // printable ASCII (which alone are above 32 once one is added to them, as signed bytes), or
+  // without kLook those below 14: a bit for each.
+  unsigned later_codes = 0;
+  unsigned outside = 0;
+  const auto look = [&](std::size_t at, unsigned codes_kept, unsigned bytes) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    if (from != to) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), chars);
+    if constexpr (kLook) {
+      later_codes |= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                         _mm_cmpeq_epi8(chars, backtick), _mm_cmpeq_epi8(chars, tilde)))) &
+                     codes_kept;
+      outside |= ~static_cast<unsigned>(_mm_movemask_epi8(
+                     _mm_cmpgt_epi8(_mm_add_epi8(chars, _mm_set1_epi8(1)), _mm_set1_epi8(32)))) &
+                 bytes;
+    } else {
+      outside |= static_cast<unsigned>(_mm_movemask_epi8(
+                     _mm_cmpeq_epi8(_mm_min_epu8(chars, _mm_set1_epi8(13)), chars))) &
+                 bytes;
+    }
+  };
+  if (size < 16) {
+    const unsigned bytes = (1u << size) - 1;
+    look(0, bytes & ~1u & ~(1u << (size - 1)), bytes);
+  } else {
+    unsigned not_first = ~1u;
+    for (std::size_t at = 0; at + 16 < size; at += 16) {
+      look(at, not_first, 0xffff);
+      not_first = ~0u;
+    }
+    look(size - 16, not_first & 0x7fff, 0xffff);
+  }
+  copy.printable_ascii = kLook && outside == 0;
+  if (!kLook) {
+    if (outside == 0) return copy;
+  } else if (later_codes != 0) {
+    copy.shown_from = kCodedName;
+  } else if (size > 1 && (to[0] == '`' || (mode != 0 && to[0] == '~'))) {
+    // A code character first, unless it is the last, is taken out, and so is a code letter
+    // after it. What is taken out is printable ASCII.
+    copy.shown_from = IsCodeLetter(to[1]) ? 2 : 1;
+  }
+  // Nearly every byte of a text is 14 or above, which is a glyph, and a name of printable
+  // ASCII holds none below.
+  if (copy.printable_ascii) return copy;
+#else
+  (void)mode;
+  copy.printable_ascii = false;
+  copy.shown_from = kCodedName;
+  if (CopyPiece(to, name) == 0) return copy;
 #endif
-  return CopyPiece(to, name) != 0;
+  copy.plain = AllGlyphs(name);
+  return copy;
 }
 
-// The characters that the rows of a listing's batch show, as its lines are held.
-struct RunRow {
-  std::uint8_t count;
-  bool printable_ascii;
-  // Room for a held line's characters, and for the whole words in which they are copied.
-  char chars[kLongest + 48];
-};
-std::array<RunRow, NumberedListing::kBatch> run_rows;
+// The texts of the rows of a listing's batch, as its lines are held, one after another, each
+// followed by a line end. Each row's characters are made where its text goes, in whole words
+// that may reach 15 bytes past them, and are then its text, or are made into it there.
+constexpr std::size_t kRowTextRoom = kLongestText + 1;
+static_assert(kRowTextRoom >= kLongest + 16);
+std::array<char, NumberedListing::kBatch * kRowTextRoom> row_texts;
 
 // The listing whose lines are queued to be written before the screen is next used.
 NumberedListing* queued_listing = nullptr;
@@ -362,19 +404,17 @@ NumberedListing::NumberedListing(std::uint8_t mode, std::string_view before, std
   const auto ends_with_code = [mode](std::string_view piece) {
     return !piece.empty() && (piece.back() == '`' || (mode != 0 && piece.back() == '~'));
   };
-  const auto all_glyphs = [](std::string_view piece) {
-    return std::all_of(piece.begin(), piece.end(), [](char c) {
-      return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
-    });
-  };
   if (before.size() > kLongestName || after.size() > kLongestName || ends_with_code(before) ||
-      ends_with_code(after) || !all_glyphs(before) || !all_glyphs(after))
+      ends_with_code(after) || !AllGlyphs(before) || !AllGlyphs(after))
     return;
   char piece[kLongestName + 15];
   std::memcpy(piece, before.data(), before.size());
   const ShownCharacters first = CodedAtCharacters(mode, piece, before.size(), shown_);
   std::memcpy(piece, after.data(), after.size());
   const ShownCharacters second = CodedAtCharacters(mode, piece, after.size(), shown_ + first.count);
+  // A name up to this long leaves its line within its row whatever the number.
+  roomy_name_ = static_cast<std::ptrdiff_t>(kLongest - kMostDigits) -
+                static_cast<std::ptrdiff_t>(before.size() + after.size());
   shown_before_ = first.count;
   shown_after_ = second.count;
   shown_ascii_ = first.printable_ascii && second.printable_ascii;
@@ -382,24 +422,37 @@ NumberedListing::NumberedListing(std::uint8_t mode, std::string_view before, std
 }
 
 void NumberedListing::Add(std::int16_t number, std::string_view name) {
-  if (!console::WorkGoesUnseen() || !runs_ || name.size() > kLongestName) {
-    // Written now, after the lines before it.
-    Finish();
-    WriteLine(number, name);
-    return;
-  }
+  if (!console::WorkGoesUnseen() || !runs_ || name.size() > kLongestName)
+    return AddAlone(number, name);
   Line& line = lines_[count_];
   line.number = number;
   line.name_size = static_cast<std::uint8_t>(name.size());
-  // Nearly every byte of a text is 14 or above, which is a glyph.
-  line.plain = !CopyName(line.name, name) || std::all_of(name.begin(), name.end(), [](char c) {
-    return platform::Screen::IsGlyph(static_cast<std::uint8_t>(c));
-  });
-  if (count_++ == 0) {
+  // The rows' texts alone need what a name shows.
+  const NameCopy copy = console::RowsTakenAsText() ? CopyName<true>(mode_, name, line.name)
+                                                   : CopyName<false>(mode_, name, line.name);
+  line.plain = copy.plain;
+  line.printable_ascii = copy.printable_ascii;
+  line.shown_from = copy.shown_from;
+  if ((!copy.plain || static_cast<std::ptrdiff_t>(name.size()) > roomy_name_) &&
+      count_ < uneven_from_)
+    uneven_from_ = count_;
+  // The first line queues the batch, and the last writes it.
+  if (++count_ == 1 || count_ == kBatch) BatchChanged();
+}
+
+void NumberedListing::AddAlone(std::int16_t number, std::string_view name) {
+  // Written now, after the lines before it.
+  Finish();
+  WriteLine(number, name);
+}
+
+void NumberedListing::BatchChanged() {
+  if (count_ == kBatch) {
+    Write();
+  } else {
     queued_listing = this;
     console::QueueOutput(&WriteQueued);
   }
-  if (count_ == kBatch) Write();
 }
 
 void NumberedListing::Finish() {
@@ -419,8 +472,10 @@ void NumberedListing::Write() {
   }
   const std::size_t count = count_;
   count_ = 0;
+  const std::size_t uneven_from = uneven_from_;
+  uneven_from_ = kBatch;
   for (std::size_t at = 0; at < count;) {
-    at = HoldRun(at, count);
+    at = HoldRun(at, count, uneven_from);
     if (at == count) break;
     const Line& line = lines_[at++];
     WriteLine(line.number, std::string_view(line.name, line.name_size));
@@ -433,44 +488,45 @@ void NumberedListing::WriteLine(std::int16_t number, std::string_view name) cons
 }
 
 void NumberedListing::TellRowTexts(std::size_t at, std::size_t end) const {
-  // The rows' characters are all made before any is told, in a loop of their own.
   const std::uint8_t mode = mode_;
-  const std::size_t shown_before = shown_before_;
-  const std::size_t shown_after = shown_after_;
-  const char* const after = shown_ + shown_before;
-  DecimalCounter counter;
-  for (std::size_t n = at; n < end; ++n) {
-    const Line& line = lines_[n];
-    char* const shown = run_rows[n].chars;
-    // Each piece is copied in whole words, of which the bytes past its end are put over by the
-    // next.
-    for (std::size_t copied = 0; copied < shown_before; copied += 16)
-      std::memcpy(shown + copied, shown_ + copied, 16);
-    std::size_t size = shown_before;
-    size += counter.Text(line.number, shown + size);
-    for (std::size_t copied = 0; copied < shown_after; copied += 16)
-      std::memcpy(shown + size + copied, after + copied, 16);
-    size += shown_after;
-    const ShownCharacters name = ShownName(mode, line.name, line.name_size, shown + size);
-    run_rows[n].count = static_cast<std::uint8_t>(size + name.count);
-    run_rows[n].printable_ascii = name.printable_ascii;
-  }
+  const bool shown_ascii = shown_ascii_;
+  NumberedStart start(shown_, shown_before_, shown_ + shown_before_, shown_after_);
+  char* out = row_texts.data();
   char room[kLongestText];
   for (std::size_t n = at; n < end; ++n) {
-    const char* const chars = run_rows[n].chars;
-    std::size_t size = run_rows[n].count;
-    std::string_view text;
-    if (run_rows[n].printable_ascii && shown_ascii_) {
-      while (size > 0 && chars[size - 1] == ' ') --size;
-      text = std::string_view(chars, size);
+    const Line& line = lines_[n];
+    // Each piece is copied in whole words, of which the bytes past its end are put over by the
+    // next.
+    std::size_t size;
+    const char* const start_text = start.Text(line.number, size);
+    CopyWords(out, start_text, size);
+    char* const shown = out + size;
+    bool printable_ascii = line.printable_ascii;
+    if (line.shown_from != kCodedName) {
+      const std::size_t count = line.name_size - line.shown_from;
+      CopyWords(shown, line.name + line.shown_from, count);
+      size += count;
     } else {
-      text = platform::PlainText(chars, size, room);
+      const ShownCharacters name = CodedAtCharacters(mode, line.name, line.name_size, shown);
+      size += name.count;
+      printable_ascii = name.printable_ascii;
     }
-    console::TellRowText(platform::kScreenRows, text);
+    if (printable_ascii && shown_ascii) {
+      while (size > 0 && out[size - 1] == ' ') --size;
+    } else {
+      const std::string_view text = platform::PlainText(out, size, room);
+      std::memmove(out, text.data(), text.size());
+      size = text.size();
+    }
+    out[size] = '\n';
+    out += size + 1;
   }
+  console::TellRowTexts(
+      platform::kScreenRows,
+      std::string_view(row_texts.data(), static_cast<std::size_t>(out - row_texts.data())));
 }
 
-std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
+std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count, std::size_t uneven_from) {
   // The steps that tell whether a line is held and where it goes are alike for the lines of
   // the run: each starts in column 1 after a held line, and where rows are taken as text, on
   // the blank last row scrolled in after a held line ended there.
@@ -479,9 +535,9 @@ std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
   const bool as_text = console::RowsTakenAsText();
   if (as_text && held <= static_cast<std::size_t>(platform::kScreenRows - first_row)) return at;
   // The lines that stay within their row, as far as they go: nearly every name is short
-  // enough for a number of any length.
+  // enough for a number of any length, and those before `uneven_from` are.
   const std::size_t fixed = before_.size() + after_.size();
-  std::size_t end = at;
+  std::size_t end = std::max(at, std::min(uneven_from, count));
   for (; end < count && lines_[end].plain; ++end) {
     const std::size_t size = fixed + lines_[end].name_size;
     if (size + kMostDigits > kLongest) {
@@ -491,17 +547,17 @@ std::size_t NumberedListing::HoldRun(std::size_t at, std::size_t count) {
   }
   if (end == at) return at;
   if (as_text) TellRowTexts(at, end);
-  // Of the lines held, only the last kKept are ever drawn: only they go into the ring.
+  // Of the lines held, only the last kKept are ever drawn: only they go into the ring, each
+  // piece in whole words, as the rows' texts are made.
+  NumberedStart start(before_.data(), before_.size(), after_.data(), after_.size());
   for (std::size_t n = std::max(at, end > kKept ? end - kKept : 0); n < end; ++n) {
     const Line& line = lines_[n];
     HeldLine& slot = slots[(held + (n - at)) % kSlots];
-    char digits[kMostDigits];
-    std::size_t size = 0;
-    for (std::string_view piece : {before_, DecimalText(line.number, digits), after_,
-                                   std::string_view(line.name, line.name_size)}) {
-      CopyPiece(slot.text + size, piece);
-      size += piece.size();
-    }
+    std::size_t size;
+    const char* const start_text = start.Text(line.number, size);
+    CopyWords(slot.text, start_text, size);
+    CopyWords(slot.text + size, line.name, line.name_size);
+    size += line.name_size;
     slot.mode = mode_;
     slot.size = static_cast<std::uint8_t>(size);
   }

@@ -52,15 +52,24 @@ class NumberedListing {
     std::uint8_t name_size;
     // Every byte of the name is a glyph.
     bool plain;
+    // Every byte of it is printable ASCII.
+    bool printable_ascii;
+    // Where the characters it shows start, where they are one run of it; else 255.
+    std::uint8_t shown_from;
     // The name, and the 15 bytes after it that are read with it sixteen at a time.
     char name[kLongestName + 15];
   };
 
+  // Writes the line now, after the lines taken before it.
+  void AddAlone(std::int16_t number, std::string_view name);
+  // The batch has its first line, and is queued; or is full, and is written.
+  void BatchChanged();
   static void WriteQueued();
   void Write();
   // Holds the lines from `at` on, up to `count`, that need none of the steps of a line of their
-  // own, as far as they go; returns where it stopped.
-  std::size_t HoldRun(std::size_t at, std::size_t count);
+  // own, as far as they go; returns where it stopped. Those before `uneven_from` are plain and
+  // have a roomy name.
+  std::size_t HoldRun(std::size_t at, std::size_t count, std::size_t uneven_from);
   void WriteLine(std::int16_t number, std::string_view name) const;
   // Tells the rows of the lines from `at` to `end`, held on the last row, as text.
   void TellRowTexts(std::size_t at, std::size_t end) const;
@@ -77,6 +86,10 @@ class NumberedListing {
   bool runs_ = false;
   // Whether the fixed pieces show printable ASCII alone.
   bool shown_ascii_ = false;
+  // The longest name whose line stays within its row with a number of any length.
+  std::ptrdiff_t roomy_name_ = 0;
   std::array<Line, kBatch> lines_;
   std::size_t count_ = 0;
+  // The first line of the batch that is not plain or has no roomy name, or kBatch.
+  std::size_t uneven_from_ = kBatch;
 };

@@ -2,6 +2,7 @@
 // input and output (batch), or a test script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,17 @@ enum class ScreenWatch {
   kWhileWorking,  // the screen it is handed, also while the program works (Working)
   kWaitsOnly,     // the screen it is handed at a wait, a pause or the end; Working is never told
 };
+
+// Calls `take` with each line of `texts`, lines that are each followed by a line end.
+template <typename Take>
+void ForEachRowText(std::string_view texts, Take take) {
+  while (!texts.empty()) {
+    const std::size_t end = texts.find('\n');
+    take(texts.substr(0, end));
+    if (end == std::string_view::npos) return;
+    texts.remove_prefix(end + 1);
+  }
+}
 
 class FrontEnd {
  public:
@@ -63,6 +75,12 @@ class FrontEnd {
   virtual void RowTextEnded(int row, std::string_view text) {
     (void)row;
     (void)text;
+  }
+  // Rows are complete, each as RowTextEnded tells one, all of them on the row: `texts` is their
+  // plain texts in order, each followed by a line end (no row's plain text holds one). Told by a
+  // writer of many rows at once; unless a front end takes them so, each is told by RowTextEnded.
+  virtual void RowTextsEnded(int row, std::string_view texts) {
+    ForEachRowText(texts, [this, row](std::string_view text) { RowTextEnded(row, text); });
   }
   // The program is at work between its waits: told every so many screen operations and steps
   // of a long pass over a file. A front end that shows the screen while it changes brings it up

@@ -1,6 +1,7 @@
 #include "platform/front_ends/command_front_end.h"
 
 #include <cstdlib>
+#include <typeinfo>
 
 #include "platform/dos/held_locks.h"
 #include "platform/pc/real_clock.h"
@@ -61,12 +62,32 @@ void CommandFrontEnd::RowTextEnded(int row, std::string_view text) {
   TakeRow(row, text);
 }
 
-void CommandFrontEnd::TakeRow(int row, std::string_view line) {
+void CommandFrontEnd::RowTextsEnded(int row, std::string_view texts) {
+  // A front end built on this one may look at each row as RowTextEnded tells it.
+  if (typeid(*this) != typeid(CommandFrontEnd)) {
+    FrontEnd::RowTextsEnded(row, texts);
+    return;
+  }
+  if (texts.empty()) return;
+  // The first row alone may be the one a pause was answered on; its text starts the lines.
+  texts = AfterPause(row, texts);
+  if (row_sink_ != nullptr)
+    row_sink_->Rows(texts);
+  else
+    ForEachRowText(texts, [this](std::string_view line) { lines_.emplace_back(line); });
+}
+
+std::string_view CommandFrontEnd::AfterPause(int row, std::string_view text) {
   // Text that follows an answered pause on its row starts where the flow wrote it, not after
   // the prompt's blanks.
   constexpr std::string_view kPauseBlanks(kBlanks, kPauseColumns);
-  if (row == pause_row_ && line.starts_with(kPauseBlanks)) line.remove_prefix(kPauseColumns);
+  if (row == pause_row_ && text.starts_with(kPauseBlanks)) text.remove_prefix(kPauseColumns);
   pause_row_ = 0;
+  return text;
+}
+
+void CommandFrontEnd::TakeRow(int row, std::string_view line) {
+  line = AfterPause(row, line);
   if (row_sink_ != nullptr)
     row_sink_->Row(line);
   else

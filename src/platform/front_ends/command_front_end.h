@@ -33,6 +33,11 @@ class CommandFrontEnd : public FrontEnd {
    public:
     // A completed row as a plain line; the text is good only until the call returns.
     virtual void Row(std::string_view line) = 0;
+    // Rows completed one after another, each line followed by a line end, as Row takes each;
+    // the text is good only until the call returns.
+    virtual void Rows(std::string_view lines) {
+      ForEachRowText(lines, [this](std::string_view line) { Row(line); });
+    }
     // The program is about to wait for another program: what has been gathered is let out.
     virtual void Flush() {}
 
@@ -60,6 +65,9 @@ class CommandFrontEnd : public FrontEnd {
   std::uint32_t TicksSinceMidnight() override;
   void RowEnded(const Screen& screen, int row) override;
   void RowTextEnded(int row, std::string_view text) override;
+  // The rows go to the row sink in one call. A front end built on this one is told them one by
+  // one, as it may look at each row's text.
+  void RowTextsEnded(int row, std::string_view texts) override;
   void ReportError(std::string_view message) override;
   void ReportNote(std::string_view message) override;
   [[noreturn]] void Finish(const Screen& screen, int exit_status) override;
@@ -67,6 +75,9 @@ class CommandFrontEnd : public FrontEnd {
  private:
   // Keeps the completed row's plain text as its line.
   void TakeRow(int row, std::string_view line);
+  // The text of the row completed: where a pause prompt was answered on it, without the
+  // prompt's blanks.
+  std::string_view AfterPause(int row, std::string_view text);
 
   std::string answers_;
   std::size_t next_answer_ = 0;

@@ -128,6 +128,10 @@ void TellRowText(int row, std::string_view text) {
   CurrentFrontEnd().RowTextEnded(row, text);
 }
 
+void TellRowTexts(int row, std::string_view texts) {
+  CurrentFrontEnd().RowTextsEnded(row, texts);
+}
+
 void RestoreStartColours() {
   detail::Settle();
   screen.RestoreStartColours();

@@ -74,6 +74,9 @@ inline bool WorkGoesUnseen() {
 // Tells the front end that a row ended with the plain text (PlainRowText) that is certainly its
 // own, though the row is not drawn now.
 void TellRowText(int row, std::string_view text);
+// The same for rows that ended one after another, all on the row: their texts in order, each
+// followed by a line end.
+void TellRowTexts(int row, std::string_view texts);
 // The screen as it stands, without the output held back: for the writer that holds it, to look
 // at rows that its output has not yet been drawn over.
 inline const Screen& ScreenWithoutHeldOutput() {

@@ -6,11 +6,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keys.h"
 #include "platform/front_end.h"
 #include "platform/pc/console.h"
+#include "platform/pc/screen.h"
 
 namespace {
 
@@ -102,6 +104,84 @@ TEST_F(CommandFrontEndTest, GivesARowSinkTheRowsItWouldKeep) {
   EXPECT_EQ(kept,
             (std::vector<std::string>{std::string(79, 'x') + "\xe2\x96\x88", "\"quoted\" \\ back",
                                       "\xe2\x98\xba after", std::string(16, ' ') + "x"}));
+}
+
+// A run of rows told at once is kept, or given to a row sink, as each of them told by itself
+// would be: a pause answered on the row takes its blanks off the first of them alone. A front
+// end built on this one is told them one by one.
+TEST(CommandFrontEndRows, ARunOfRowsIsTakenAsEachRowOnItsOwn) {
+  struct Sink final : platform::CommandFrontEnd::RowSink {
+    void Row(std::string_view line) override { rows.emplace_back(line); }
+    std::vector<std::string> rows;
+  };
+  struct Watching final : platform::CommandFrontEnd {
+    void RowTextEnded(int row, std::string_view text) override {
+      told.push_back(std::to_string(row) + ": " + std::string(text));
+      CommandFrontEnd::RowTextEnded(row, text);
+    }
+    std::vector<std::string> told;
+  };
+  const std::string blanks(10, ' ');
+  struct Case {
+    std::string name;
+    // The row the pause was answered on, or 0.
+    int pause_row;
+    int row;
+    std::string texts;
+  };
+  const std::vector<Case> cases = {
+      {"no pause", 0, 25, "a\n  (1) b  c\n\n" + blanks + "d\n"},
+      {"a pause on the row", 25, 25, blanks + "after\n" + blanks + "next\n"},
+      {"a pause on the row, fewer blanks", 25, 25, std::string(9, ' ') + "x\ny\n"},
+      {"a pause on the row, an empty row first", 25, 25, "\n" + blanks + "x\n"},
+      {"a pause on the row, its blanks alone", 25, 25, blanks + "\nx\n"},
+      {"a pause on another row", 24, 25, blanks + "x\n"},
+      {"a pause, no rows", 25, 25, ""},
+      {"glyphs", 0, 3, "\xe2\x98\xba \"q\"\n\xe2\x96\x88\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool sink : {false, true}) {
+      SCOPED_TRACE(c.name + (sink ? ", a sink" : ""));
+      // The run at once and row by row, then a row on its own after it.
+      platform::CommandFrontEnd at_once;
+      platform::CommandFrontEnd each;
+      Watching watching;
+      Sink at_once_sink;
+      Sink each_sink;
+      if (sink) {
+        at_once.SetRowSink(&at_once_sink);
+        each.SetRowSink(&each_sink);
+      }
+      platform::Screen screen;
+      screen.MoveCursor(1, c.pause_row);
+      for (platform::CommandFrontEnd* front_end :
+           std::vector<platform::CommandFrontEnd*>{&at_once, &each, &watching}) {
+        if (c.pause_row != 0) front_end->NextKey(screen, platform::WaitKind::kPause);
+      }
+      at_once.RowTextsEnded(c.row, c.texts);
+      watching.RowTextsEnded(c.row, c.texts);
+      std::vector<std::string> told;
+      platform::ForEachRowText(c.texts, [&](std::string_view line) {
+        each.RowTextEnded(c.row, line);
+        told.push_back(std::to_string(c.row) + ": " + std::string(line));
+      });
+      for (platform::CommandFrontEnd* front_end :
+           std::vector<platform::CommandFrontEnd*>{&at_once, &each, &watching})
+        front_end->RowTextEnded(c.row, blanks + "alone");
+      told.push_back(std::to_string(c.row) + ": " + blanks + "alone");
+      EXPECT_EQ(at_once.lines(), each.lines());
+      EXPECT_EQ(at_once_sink.rows, each_sink.rows);
+      EXPECT_EQ(watching.told, told);
+      EXPECT_EQ(watching.lines(), sink ? each_sink.rows : each.lines());
+    }
+  }
+  // The rows each, byte for byte.
+  platform::CommandFrontEnd front_end;
+  platform::Screen screen;
+  screen.MoveCursor(1, 25);
+  front_end.NextKey(screen, platform::WaitKind::kPause);
+  front_end.RowTextsEnded(25, blanks + "x  y\n\n" + blanks + "z\n");
+  EXPECT_EQ(front_end.lines(), (std::vector<std::string>{"x  y", "", blanks + "z"}));
 }
 
 // A note that comes after the error's report (why a name was refused) is kept beside it.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,29 @@ TEST(ScreenText, APlainRowIsUtf8WithoutTrailingBlanks) {
   Write(screen, "  ");  // blanks on red are blanks all the same
   EXPECT_EQ(platform::PlainRowText(screen, 1), " a☺═");
   EXPECT_EQ(platform::PlainRowText(screen, 2), "");
+}
+
+// No byte's glyph is printed with a line end, so that rows' plain texts may be handed over one
+// after another, each followed by one: not in a row of cells, nor made of characters.
+TEST(ScreenText, APlainTextNeverHoldsALineEnd) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const platform::PrintedGlyph& glyph = platform::Utf8Glyphs()[static_cast<std::size_t>(byte)];
+    EXPECT_EQ(std::string_view(glyph.bytes, glyph.length).find('\n'), std::string_view::npos)
+        << byte;
+  }
+  for (int first = 0; first < 256; first += platform::kScreenColumns) {
+    std::string chars;
+    for (int byte = first; byte < std::min(256, first + platform::kScreenColumns); ++byte)
+      chars += static_cast<char>(byte);
+    Screen screen;
+    for (std::size_t column = 0; column < chars.size(); ++column)
+      screen.CellAt(static_cast<int>(column) + 1, 1).ch = static_cast<std::uint8_t>(chars[column]);
+    char room[platform::kPlainRowTextMost];
+    EXPECT_EQ(platform::PlainText(chars.data(), chars.size(), room).find('\n'),
+              std::string_view::npos)
+        << first;
+    EXPECT_EQ(platform::PlainRowText(screen, 1).find('\n'), std::string::npos) << first;
+  }
 }
 
 TEST(ScreenText, AnSgrRowSetsEachNewLookAndEndsWithAReset) {
