@@ -51,6 +51,10 @@ class WatchingFrontEnd : public platform::CommandFrontEnd {
     rows_as_text.push_back(rows.back());
     CommandFrontEnd::RowTextEnded(row, text);
   }
+  // Each row of a run told at once is looked at as RowTextEnded tells it.
+  void RowTextsEnded(int row, std::string_view texts) override {
+    FrontEnd::RowTextsEnded(row, texts);
+  }
   platform::KeyPress NextKey(const Screen& screen, platform::WaitKind why) override {
     screens_at_waits.push_back(screen);
     return CommandFrontEnd::NextKey(screen, why);

@@ -1,7 +1,6 @@
 #include "platform/front_ends/command_front_end.h"
 
 #include <cstdlib>
-#include <typeinfo>
 
 #include "platform/dos/held_locks.h"
 #include "platform/pc/real_clock.h"
@@ -63,11 +62,6 @@ void CommandFrontEnd::RowTextEnded(int row, std::string_view text) {
 }
 
 void CommandFrontEnd::RowTextsEnded(int row, std::string_view texts) {
-  // A front end built on this one may look at each row as RowTextEnded tells it.
-  if (typeid(*this) != typeid(CommandFrontEnd)) {
-    FrontEnd::RowTextsEnded(row, texts);
-    return;
-  }
   if (texts.empty()) return;
   // The first row alone may be the one a pause was answered on; its text starts the lines.
   texts = AfterPause(row, texts);

@@ -65,8 +65,8 @@ class CommandFrontEnd : public FrontEnd {
   std::uint32_t TicksSinceMidnight() override;
   void RowEnded(const Screen& screen, int row) override;
   void RowTextEnded(int row, std::string_view text) override;
-  // The rows go to the row sink in one call. A front end built on this one is told them one by
-  // one, as it may look at each row's text.
+  // The rows go to the row sink in one call. A front end built on this one that looks at each
+  // row's text by RowTextEnded takes them by FrontEnd::RowTextsEnded, which tells them so.
   void RowTextsEnded(int row, std::string_view texts) override;
   void ReportError(std::string_view message) override;
   void ReportNote(std::string_view message) override;

@@ -108,7 +108,7 @@ TEST_F(CommandFrontEndTest, GivesARowSinkTheRowsItWouldKeep) {
 
 // A run of rows told at once is kept, or given to a row sink, as each of them told by itself
 // would be: a pause answered on the row takes its blanks off the first of them alone. A front
-// end built on this one is told them one by one.
+// end built on this one that takes the run as FrontEnd's default does is told them one by one.
 TEST(CommandFrontEndRows, ARunOfRowsIsTakenAsEachRowOnItsOwn) {
   struct Sink final : platform::CommandFrontEnd::RowSink {
     void Row(std::string_view line) override { rows.emplace_back(line); }
@@ -118,6 +118,9 @@ TEST(CommandFrontEndRows, ARunOfRowsIsTakenAsEachRowOnItsOwn) {
     void RowTextEnded(int row, std::string_view text) override {
       told.push_back(std::to_string(row) + ": " + std::string(text));
       CommandFrontEnd::RowTextEnded(row, text);
+    }
+    void RowTextsEnded(int row, std::string_view texts) override {
+      FrontEnd::RowTextsEnded(row, texts);
     }
     std::vector<std::string> told;
   };
