@@ -124,6 +124,10 @@ struct LineBits {
   std::uint64_t sized = 0;   // of those, the lines of one of the scan's lengths
 };
 
+namespace internal {
+class ReadAhead;
+}
+
 // A text file read line by line: a line ends at CR (an LF right after it goes with it) or at a
 // lone LF; byte 26 ends the file; every line read after the end is empty.
 class TextReader {
@@ -184,6 +188,10 @@ class TextReader {
  private:
   struct Scan;
   bool Fill();
+  // The whole buffers a reader reads for itself before a thread reads ahead for it: a
+  // megabyte, below which no file starts one.
+  static constexpr int kOwnReadsBeforeAhead = 16;
+  void StartReadingAhead();
   int Peek();
   // Adds the current line's bytes to `text` up to `limit` characters and reads its line end;
   // true when the line ended. At the limit, the rest of the line is read and dropped when
@@ -198,6 +206,10 @@ class TextReader {
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool read_failed_ = false;
+  // Whole buffers read so far by the reader itself; from a file's first megabyte on, a thread
+  // reads the next buffers while the reader works on the last.
+  int own_full_reads_ = 0;
+  std::unique_ptr<internal::ReadAhead> ahead_;
   // A line of ReadLines that runs over the end of the buffer, put together here.
   std::string joined_;
   // ReadLines has given a piece of a line whose rest is still to come.

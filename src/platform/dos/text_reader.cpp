@@ -2,6 +2,7 @@
 // with it) or at a lone LF, byte 26 ends the file, and a long line is cut or read in pieces.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +20,7 @@
 #include "platform/dos/dos_files_internal.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/line_bits_internal.h"
+#include "platform/dos/read_ahead.h"
 
 namespace platform::dos {
 
@@ -129,12 +131,30 @@ int TextReader::OpenChecked(std::string_view dos_name, bool trusted) {
 bool TextReader::Fill() {
   if (next_ < end_) return true;
   if (file_ == nullptr || read_failed_) return false;
-  // A read of the stream's whole buffer size goes straight into ours.
-  const std::size_t got = std::fread(buffer_, 1, kBufferSize, file_);
-  if (got < kBufferSize && std::ferror(file_)) read_failed_ = true;
+  std::size_t got = 0;
+  if (ahead_) {
+    const internal::ReadAhead::Taken taken = ahead_->Take(buffer_);
+    got = taken.size;
+    if (taken.failed) read_failed_ = true;
+  } else {
+    // A read of the stream's whole buffer size goes straight into ours.
+    got = std::fread(buffer_, 1, kBufferSize, file_);
+    if (got < kBufferSize && std::ferror(file_)) read_failed_ = true;
+    if (got == kBufferSize && ++own_full_reads_ == kOwnReadsBeforeAhead) StartReadingAhead();
+  }
   next_ = 0;
   end_ = got;
   return got > 0;
+}
+
+void TextReader::StartReadingAhead() {
+  // The thread reads the descriptor from where the stream stands, which holds no byte unread:
+  // its reads of whole buffers go straight to the file. A file that cannot seek (a pipe) is
+  // read by the reader alone.
+  const int fd = fileno(file_);
+  const off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || position != ftello(file_)) return;
+  ahead_ = internal::ReadAhead::Start(fd, kBufferSize);
 }
 
 int TextReader::Peek() {
@@ -300,6 +320,9 @@ int TextReader::Close() {
   end_ = 0;
   read_failed_ = false;
   within_line_ = false;
+  // The thread stops before its descriptor closes.
+  ahead_.reset();
+  own_full_reads_ = 0;
   if (file_ == nullptr) return kOk;
   int result = std::fclose(file_) == 0 ? kOk : kAccessDenied;
   file_ = nullptr;

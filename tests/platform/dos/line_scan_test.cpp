@@ -217,4 +217,19 @@ TEST_F(LineScanTest, RandomFilesGiveTheLinesOfTheRules) {
   }
 }
 
+// Files of many buffers, past the first megabyte from which a thread reads the next buffers
+// ahead of the scan: the lines are those of the rules over the whole file, up to a byte 26 near
+// its end.
+TEST_F(LineScanTest, FilesOfManyBuffersGiveTheLinesOfTheRules) {
+  std::mt19937 random(2612);
+  for (int file = 0; file < 3; ++file) {
+    std::string bytes;
+    while (bytes.size() < 24 * kBuffer) bytes += RandomFile(random);
+    std::erase(bytes, '\x1a');
+    if (file == 1) bytes.insert(bytes.size() - kBuffer / 2, "\x1a");
+    ASSERT_EQ(ScanOf(bytes), FollowRules(bytes))
+        << "file " << file << " of " << bytes.size() << " bytes";
+  }
+}
+
 }  // namespace

@@ -83,6 +83,27 @@ std::vector<std::string> Files() {
   return files;
 }
 
+// Files past the first megabyte, from which a thread reads the buffers ahead of the reader:
+// line ends and bytes 26 at the edge of the last buffer the reader reads itself and of the first
+// two the thread reads, within lines of many lengths and one line longer than a buffer.
+std::vector<std::string> LargeFiles() {
+  constexpr std::size_t kEdge = 1 << 16;
+  std::string lines;
+  for (std::size_t n = 0; lines.size() < 20 * kEdge; ++n) {
+    lines += std::string(n % 300, static_cast<char>('A' + n % 26)) + (n % 3 ? "\r\n" : "\n");
+    if (n == 1000) lines += std::string(kEdge + 7, 'L') + "\r";
+  }
+  std::vector<std::string> files;
+  for (std::size_t before : {16 * kEdge - 1, 17 * kEdge, 18 * kEdge - 1}) {
+    for (const char* tail : {"\r\nnext\r\n", "\rnext", "\x1a\r\nhidden"}) {
+      std::string bytes = lines.substr(0, before) + tail;
+      if (std::string(tail) != "\x1a\r\nhidden") bytes += lines.substr(before);
+      files.push_back(bytes);
+    }
+  }
+  return files;
+}
+
 // Every line of the file through ReadLines, `batch` at a time: cut to max_length, or in pieces
 // of max_length put together again. Each line is copied out before the next call.
 std::vector<std::string> LinesInBatches(const std::string& name, std::size_t max_length,
@@ -187,6 +208,25 @@ TEST(TextReaderBuffers, LinesCutInPiecesAndInBatchesAgreeWithTheRulesAcrossBuffe
       }
       ASSERT_EQ(lines, expected.lines) << "pieces of " << piece_size;
     }
+  }
+}
+
+TEST(TextReaderBuffers, LinesOfFilesReadAheadAgreeWithTheRules) {
+  testing_support::TempTree tree;
+  int file_number = 0;
+  for (const std::string& bytes : LargeFiles()) {
+    SCOPED_TRACE("file " + std::to_string(file_number++) + " of " + std::to_string(bytes.size()) +
+                 " bytes");
+    tree.WriteFile("T.TXT", bytes);
+    const Expected expected = FollowRules(bytes);
+    dos::TextReader reader;
+    ASSERT_EQ(reader.Open("T.TXT"), dos::kOk);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd()) lines.push_back(reader.ReadLine(std::string::npos));
+    EXPECT_EQ(reader.error(), dos::kOk);
+    ASSERT_EQ(lines, expected.lines);
+    ASSERT_EQ(LinesInBatches("T.TXT", 1024, false, 256), CutTo(expected.lines, 1024));
+    ASSERT_EQ(LinesInBatches("T.TXT", 1024, true, 256), expected.lines);
   }
 }
 
@@ -327,6 +367,27 @@ TEST_F(TextReaderTest, PiecesOfALineEndWhereTheLineEnds) {
   }
 }
 
+// Lines of 12 bytes, "line 00000" on, up to at least `size` bytes.
+std::string NumberedLines(std::size_t size) {
+  std::string bytes;
+  for (int n = 0; bytes.size() < size; ++n) {
+    char line[24];
+    std::snprintf(line, sizeof line, "line %05d\r\n", n % 100000);
+    bytes += line;
+  }
+  return bytes;
+}
+
+// The test program that reads a file's lines (in batches or one at a time) and says how many
+// it read and how the reading ended.
+std::vector<std::string> TextLinesRun(const std::string& root, const std::string& name,
+                                      const char* how) {
+  return {std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/text_lines", root, name, how};
+}
+
+// Leak checking needs ptrace, which strace holds.
+const std::vector<std::string> kUntracedLeaks = {"ASAN_OPTIONS=detect_leaks=0"};
+
 // A read that fails part-way through a file is an error, never the file's end: the lines before it
 // are given, then the error, whether the lines are taken in batches or one at a time. The read is
 // failed by strace in a process of its own, at the second block of the file.
@@ -334,25 +395,17 @@ TEST_F(TextReaderTest, AReadThatFailsPartWayIsAnErrorNeverTheEnd) {
   const std::string strace = testing_support::FindProgram("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   // Lines of 12 bytes: 5461 of them end within the first 64 KiB.
-  std::string bytes;
-  for (int n = 0; bytes.size() < 3 * (1 << 16); ++n) {
-    char line[24];
-    std::snprintf(line, sizeof line, "line %05d\r\n", n % 100000);
-    bytes += line;
-  }
-  tree.WriteFile("FAULTY.TXT", bytes);
-  const std::string helper = std::string(MIRECFG_TEST_PROGRAMS_DIR) + "/text_lines";
+  tree.WriteFile("FAULTY.TXT", NumberedLines(3 * (1 << 16)));
   const std::string trace = tree.root() + "/TRACE.TXT";
   const std::string log = tree.root() + "/LOG.TXT";
-  // Leak checking needs ptrace, which strace holds.
-  const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
   for (const char* how : {"batches", "lines"}) {
     SCOPED_TRACE(how);
-    const std::vector<std::string> run = {helper, tree.root(), "C:\\FAULTY.TXT", how};
+    const std::vector<std::string> run = TextLinesRun(tree.root(), "C:\\FAULTY.TXT", how);
     // The reads of a clean run, to find the first block of the file among them.
     std::vector<std::string> argv = {strace, "-qq", "-e", "trace=read", "-o", trace};
     argv.insert(argv.end(), run.begin(), run.end());
-    const testing_support::CommandResult clean = testing_support::RunCommand(argv, log, "", env);
+    const testing_support::CommandResult clean =
+        testing_support::RunCommand(argv, log, "", kUntracedLeaks);
     ASSERT_EQ(clean.status, 0) << clean.output;
     EXPECT_NE(clean.output.find("lines 16384\nend\n"), std::string::npos) << clean.output;
     std::ifstream reads(trace);
@@ -370,9 +423,74 @@ TEST_F(TextReaderTest, AReadThatFailsPartWayIsAnErrorNeverTheEnd) {
             "-e",   "trace=read",
             "-e",   "inject=read:error=EIO:when=" + std::to_string(first_block + 1) + "+"};
     argv.insert(argv.end(), run.begin(), run.end());
-    const testing_support::CommandResult failed = testing_support::RunCommand(argv, log, "", env);
+    const testing_support::CommandResult failed =
+        testing_support::RunCommand(argv, log, "", kUntracedLeaks);
     ASSERT_EQ(failed.status, 0) << failed.output;
     EXPECT_NE(failed.output.find("lines 5461\nerror 100\n"), std::string::npos) << failed.output;
+  }
+}
+
+// Past a file's first megabyte a thread reads the next buffers ahead of the reader. A read of
+// that thread that fails is the same error at the same place: the lines wholly before the failed
+// read are given, then the error, and nothing is taken for the file's end. strace (following
+// threads, counting each thread's reads on their own) fails that thread's reads from a number
+// on that the reader's own thread never reaches.
+TEST_F(TextReaderTest, AReadThatFailsAheadOfTheReaderIsAnErrorAtItsPlace) {
+  const std::string strace = testing_support::FindProgram("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  constexpr std::size_t kBlock = 1 << 16;
+  constexpr std::size_t kLine = 12;
+  const std::string bytes = NumberedLines(100 * kBlock);
+  tree.WriteFile("LARGE.TXT", bytes);
+  const std::string trace = tree.root() + "/TRACE.TXT";
+  const std::string log = tree.root() + "/LOG.TXT";
+  for (const char* how : {"batches", "lines"}) {
+    SCOPED_TRACE(how);
+    const std::vector<std::string> run = TextLinesRun(tree.root(), "C:\\LARGE.TXT", how);
+    // A clean run: the reads of the program's own thread, the whole blocks of the file among
+    // them, and those of the thread that reads ahead.
+    std::vector<std::string> argv = {strace, "-f", "-qq", "-e", "trace=read", "-o", trace};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const testing_support::CommandResult clean =
+        testing_support::RunCommand(argv, log, "", kUntracedLeaks);
+    ASSERT_EQ(clean.status, 0) << clean.output;
+    EXPECT_NE(clean.output.find("lines " + std::to_string(bytes.size() / kLine) + "\nend\n"),
+              std::string::npos)
+        << clean.output;
+    std::ifstream reads(trace);
+    std::string main_thread;
+    int own_reads = 0;
+    int own_blocks = 0;
+    int ahead_reads = 0;
+    for (std::string line; std::getline(reads, line);) {
+      const std::string thread = line.substr(0, line.find(' '));
+      if (main_thread.empty()) main_thread = thread;
+      if (line.find(" read(") == std::string::npos) continue;
+      if (thread != main_thread) {
+        ++ahead_reads;
+        continue;
+      }
+      ++own_reads;
+      if (line.find(", 65536) = 65536") != std::string::npos) ++own_blocks;
+    }
+    ASSERT_GT(own_blocks, 0);
+    // The thread read the rest of the file, more reads than the program's own.
+    const int failing = own_reads + 10;
+    ASSERT_GT(ahead_reads, failing) << "the file was not read ahead";
+
+    argv = {
+        strace,       "-f",        "-qq",
+        "-o",         "/dev/null", "-e",
+        "trace=read", "-e",        "inject=read:error=EIO:when=" + std::to_string(failing) + "+"};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const testing_support::CommandResult failed =
+        testing_support::RunCommand(argv, log, "", kUntracedLeaks);
+    ASSERT_EQ(failed.status, 0) << failed.output;
+    const std::size_t read_whole =
+        (static_cast<std::size_t>(own_blocks) + static_cast<std::size_t>(failing) - 1) * kBlock;
+    EXPECT_NE(failed.output.find("lines " + std::to_string(read_whole / kLine) + "\nerror 100\n"),
+              std::string::npos)
+        << failed.output;
   }
 }
 

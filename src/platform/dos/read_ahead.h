@@ -1,0 +1,42 @@
+// A file read ahead of its reader: a thread of its own reads the next buffers while the reader
+// works on the last, so that on a long pass over a large file the system's copy of its bytes
+// overlaps the reader's work on them instead of coming before it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <thread>
+#include <utility>
+
+namespace platform::dos::internal {
+
+class ReadAhead {
+ public:
+  // What one buffer's read gave: its bytes, and whether the read failed after them.
+  struct Taken {
+    std::size_t size = 0;
+    bool failed = false;
+  };
+
+  // Reads `fd` from its offset on, `buffer_size` bytes a buffer, a few buffers ahead; null
+  // where no thread can be started (the reader then reads for itself). The descriptor must stay
+  // open, and be read by nobody else, until the ReadAhead is gone.
+  static std::unique_ptr<ReadAhead> Start(int fd, std::size_t buffer_size);
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  // Stops reading and waits for the thread.
+  ~ReadAhead();
+
+  // Copies the next buffer's bytes to `to` (room for `buffer_size`), waiting for them if need
+  // be. A whole buffer unless the file ended or a read failed; after the end or a failure,
+  // nothing more.
+  Taken Take(char* to);
+
+ private:
+  struct Shared;
+  explicit ReadAhead(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
+
+}  // namespace platform::dos::internal
