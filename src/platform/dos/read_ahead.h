@@ -19,18 +19,21 @@ class ReadAhead {
   };
 
   // Reads `fd` from its offset on, `buffer_size` bytes a buffer, a few buffers ahead; null
-  // where no thread can be started (the reader then reads for itself). The descriptor must stay
-  // open, and be read by nobody else, until the ReadAhead is gone.
-  static std::unique_ptr<ReadAhead> Start(int fd, std::size_t buffer_size);
+  // where no thread can be started (the reader then reads for itself). Each buffer's storage
+  // holds `room_before` bytes before it, as the reader's does. The descriptor must stay open,
+  // and be read by nobody else, until the ReadAhead is gone.
+  static std::unique_ptr<ReadAhead> Start(int fd, std::size_t buffer_size, std::size_t room_before);
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
   // Stops reading and waits for the thread.
   ~ReadAhead();
 
-  // Copies the next buffer's bytes to `to` (room for `buffer_size`), waiting for them if need
-  // be. A whole buffer unless the file ended or a read failed; after the end or a failure,
-  // nothing more.
-  Taken Take(char* to);
+  // Hands over the next buffer, waiting for it if need be: `storage` (room_before and
+  // buffer_size bytes, as allocated by the reader) becomes the buffer's storage, its bytes after
+  // the room, and the storage given back is read into next; the room's bytes go with the
+  // reader. A whole buffer unless the file ended or a read failed; after the end or a failure,
+  // nothing more, and `storage` stays as it is.
+  Taken Take(std::unique_ptr<char[]>& storage);
 
  private:
   struct Shared;

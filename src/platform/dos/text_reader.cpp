@@ -133,7 +133,8 @@ bool TextReader::Fill() {
   if (file_ == nullptr || read_failed_) return false;
   std::size_t got = 0;
   if (ahead_) {
-    const internal::ReadAhead::Taken taken = ahead_->Take(buffer_);
+    const internal::ReadAhead::Taken taken = ahead_->Take(storage_);
+    buffer_ = storage_.get() + kLongestScannedLine;
     got = taken.size;
     if (taken.failed) read_failed_ = true;
   } else {
@@ -154,7 +155,7 @@ void TextReader::StartReadingAhead() {
   const int fd = fileno(file_);
   const off_t position = lseek(fd, 0, SEEK_CUR);
   if (position < 0 || position != ftello(file_)) return;
-  ahead_ = internal::ReadAhead::Start(fd, kBufferSize);
+  ahead_ = internal::ReadAhead::Start(fd, kBufferSize, kLongestScannedLine);
 }
 
 int TextReader::Peek() {
