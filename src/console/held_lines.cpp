@@ -318,10 +318,10 @@ constexpr std::uint8_t kCodedName = 0xff;
 // is left to CodedAtCharacters.
 template <bool kLook>
 NameCopy CopyName(std::uint8_t mode, std::string_view name, char* to) {
-  const std::size_t size = name.size();
   NameCopy copy;
   if (!kLook) copy.shown_from = kCodedName;
 #if defined(__SSE2__)
+  const std::size_t size = name.size();
   const char* from = name.data();
   if (size < 16) {
     CopyPiece(to, name);
